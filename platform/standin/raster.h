@@ -1,0 +1,45 @@
+// Pixel drawing for the stand-in's GDI: a 32-bit surface and the shapes GDI
+// draws on it, with GDI's rules for which pixels a shape covers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace standin::raster {
+
+// 0x00RRGGBB per pixel, rows top down.
+struct Surface {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// Converts a COLORREF (0x00BBGGRR) to a surface pixel.
+std::uint32_t pixelFromColorref(std::uint32_t colorref);
+
+// Resizes, keeping the pixels that still fit; new pixels get `fill`.
+void resizeSurface(Surface& surface, int width, int height, std::uint32_t fill);
+
+// Fills [left, right) x [top, bottom), clipped to the surface.
+void fillRect(Surface& surface, int left, int top, int right, int bottom, std::uint32_t colour);
+
+// A line from (x0, y0) towards (x1, y1) as LineTo draws it with a PS_SOLID pen
+// of `penWidth`: the end point is left out. Any int coordinates, clipped.
+void drawLine(Surface& surface, int x0, int y0, int x1, int y1, int penWidth, std::uint32_t colour);
+
+// Rectangle(): corners in any order; outlined with the pen (if any) and filled
+// with the brush (if any), as GDI does.
+void drawRectangle(Surface& surface, int left, int top, int right, int bottom, bool hasPen, int penWidth,
+                   std::uint32_t penColour, bool hasBrush, std::uint32_t brushColour);
+
+// TextOutA in a fixed-pitch bitmap font standing in for "Terminal" at the
+// requested cell height, top-left at (x, y), with an opaque background.
+// Returns the width in pixels of the text cell drawn.
+int drawText(Surface& surface, int x, int y, const std::string& text, int cellHeight, std::uint32_t textColour,
+             std::uint32_t backgroundColour);
+
+// Writes the surface as an 8-bit RGB PNG file; false on any failure.
+bool writePng(const Surface& surface, const std::string& path);
+
+}  // namespace standin::raster
