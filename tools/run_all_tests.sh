@@ -34,6 +34,7 @@ nativeTests() {
 }
 
 step "native tests" nativeTests native
+step "ten million ticks, cost per tick first and last million" build/native/bench/long_run_bench
 step "native tests under ASan and UBSan" nativeTests native-asan
 step "threaded tests under TSan" nativeTests native-tsan 'concurrent|Concurrent|Thread|thread|OwnLoop|ownLoop|Race|race'
 step "i686 DLL build" buildPreset win32
