@@ -12,6 +12,13 @@ add_library(velmora_chart STATIC ${CHART_SOURCES})
 target_include_directories(velmora_chart PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(velmora_chart PUBLIC win32standin)
 
+# Fuzzing builds (clang, libFuzzer) make only the fuzz targets.
+option(VELMORA_FUZZ "Build the libFuzzer targets instead of the tests" OFF)
+if(VELMORA_FUZZ)
+    add_subdirectory(tests/fuzz)
+    return()
+endif()
+
 enable_testing()
 add_subdirectory(tests)
 if(EXISTS ${CMAKE_SOURCE_DIR}/bench/CMakeLists.txt)
