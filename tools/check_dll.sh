@@ -149,12 +149,12 @@ if [[ $bits -eq 32 ]]; then
         finish
     fi
     imageBase=$(awk '/^ImageBase/ { print $2 }' <<<"$headers")
-    exportSpecs=""
+    exportEntries=""
     for i in "${!functionNames[@]}"; do
         decorated=_${functionNames[$i]}@${argumentBytes[$i]}
         rva=$(rvaOf "$decorated")
         [[ -z $rva ]] && continue
-        exportSpecs+="$decorated $(printf '%x' $((0x$imageBase + 0x$rva))) ${argumentBytes[$i]}"$'\n'
+        exportEntries+="$decorated $(printf '%x' $((0x$imageBase + 0x$rva))) ${argumentBytes[$i]}"$'\n'
     done
     # The disassembly is cut into blocks at symbol headers. An export's code is
     # the block at its address plus its ".cold" block; a jmp from there to a
@@ -163,7 +163,7 @@ if [[ $bits -eq 32 ]]; then
         [[ -z $name ]] && continue
         [[ $verdict == ok ]]
         check $? "$name returns with the callee popping its arguments: $detail" "$detail"
-    done < <($objdump -d --no-show-raw-insn "$dll" | awk -v specs="$exportSpecs" '
+    done < <($objdump -d --no-show-raw-insn "$dll" | awk -v entries="$exportEntries" '
         function hex(text,   value, i, digit) {
             value = 0; text = tolower(text)
             for (i = 1; i <= length(text); i++) value = value * 16 + index("0123456789abcdef", substr(text, i, 1)) - 1
@@ -195,22 +195,22 @@ if [[ $bits -eq 32 ]]; then
             }
         }
         END {
-            n = split(specs, lines, "\n")
+            n = split(entries, lines, "\n")
             for (i = 1; i <= n; i++) {
-                if (split(lines[i], spec, " ") != 3) continue
+                if (split(lines[i], entry, " ") != 3) continue
                 delete visited; found = ""; reached = ""
-                start = blockAt[spec[2]]
-                if (start == "" || blockName[start] != spec[1]) { print spec[1], "bad", "no function starts at its export address"; continue }
-                visited[start] = 1; reached = spec[1]; found = returns[start]
-                coldName = spec[1] ".cold"
+                start = blockAt[entry[2]]
+                if (start == "" || blockName[start] != entry[1]) { print entry[1], "bad", "no function starts at its export address"; continue }
+                visited[start] = 1; reached = entry[1]; found = returns[start]
+                coldName = entry[1] ".cold"
                 if (coldName in blockNamed) collect(blockNamed[coldName], 1)
                 m = split(jumps[start], list, " ")
                 for (j = 1; j <= m; j++) if (list[j] in blockAt) collect(blockAt[list[j]], 1)
                 count = split(found, pops, " "); wrong = ""
-                for (k = 1; k <= count; k++) if (pops[k] != spec[3]) wrong = wrong " " pops[k]
-                if (count == 0) print spec[1], "bad", "no return found in" reached
-                else if (wrong != "") print spec[1], "bad", "returns popping" wrong " bytes instead of " spec[3] " in" reached
-                else print spec[1], "ok", count " return(s), each popping " spec[3] " bytes, in " reached
+                for (k = 1; k <= count; k++) if (pops[k] != entry[3]) wrong = wrong " " pops[k]
+                if (count == 0) print entry[1], "bad", "no return found in" reached
+                else if (wrong != "") print entry[1], "bad", "returns popping" wrong " bytes instead of " entry[3] " in" reached
+                else print entry[1], "ok", count " return(s), each popping " entry[3] " bytes, in " reached
             }
         }')
 fi

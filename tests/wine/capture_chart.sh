@@ -32,7 +32,7 @@ arguments=(--capture "$(windowsPath "$root/build/win64/VelmoraDLL_MT4.dll")" "$(
 
 export WINEPREFIX=$root/build/wineprefix WINEDEBUG=-all
 rm -f "$out"
-timeout --kill-after=10 120 xvfb-run -a /usr/lib/wine/wine64 "$root/build/win64/chart_host.exe" "${arguments[@]}" |
+timeout --kill-after=10 120 xvfb-run -a -s "-screen 0 1280x1024x24" /usr/lib/wine/wine64 "$root/build/win64/chart_host.exe" "${arguments[@]}" |
     tr -d '\r'
 status=${PIPESTATUS[0]}
 [[ $status -eq 0 && -s $out ]] || { echo "capture failed (status $status)"; exit 1; }

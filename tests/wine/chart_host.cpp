@@ -185,6 +185,20 @@ PumpObservation pumpAndObserve(const ChartExports& exports, HWND window, int cal
     return observation;
 }
 
+// Top-level windows are looked up among this process's own only, so that two
+// runs on one display cannot see each other's charts or boxes. FindWindowExA
+// reads titles without sending WM_GETTEXT, which would wait on a window's
+// thread while it is blocked.
+HWND findOwnWindow(const char* className, const char* title) {
+    HWND window = nullptr;
+    while ((window = FindWindowExA(nullptr, window, className, title)) != nullptr) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        if (processId == GetCurrentProcessId()) return window;
+    }
+    return nullptr;
+}
+
 // Dismisses the message boxes the library shows, counting them by caption and
 // checking their text, since a modal box would otherwise hold the test up.
 class MessageBoxWatcher {
@@ -236,12 +250,12 @@ private:
 
     void watch() {
         while (!stop_) {
-            if (HWND box = FindWindowA("#32770", "Window Class Failed")) {
+            if (HWND box = findOwnWindow("#32770", "Window Class Failed")) {
                 if (boxShowsText(box, "Window Class Creation Failed")) classFailedBoxesWithText_++;
                 classFailedBoxes_++;
                 dismiss(box);
             }
-            if (HWND box = FindWindowA("#32770", "Window Creation Failed")) {
+            if (HWND box = findOwnWindow("#32770", "Window Creation Failed")) {
                 creationFailedBoxes_++;
                 dismiss(box);
             }
@@ -278,7 +292,7 @@ void sendFixtureTicks(const ChartExports& exports) {
     }
 }
 
-HWND findChartWindow(const char* title) { return FindWindowA(chartClass, title); }
+HWND findChartWindow(const char* title) { return findOwnWindow(chartClass, title); }
 
 void checkWindowAsCreated(HWND window) {
     char className[64] = {};
@@ -499,26 +513,28 @@ int runChecks(const char* dllPath) {
     static const char* const hostPumpTitle = "Chart on a host thread";
     HostPumpThread hostPump{exports.windowmakeopen, hostPumpTitle};
     HANDLE hostPumpThread = CreateThread(nullptr, 0, &HostPumpThread::run, &hostPump, 0, nullptr);
-    report(WaitForSingleObject(hostPump.opened, 5000) == WAIT_OBJECT_0 && findChartWindow(hostPumpTitle) != nullptr,
+    const bool hostPumpOpened = WaitForSingleObject(hostPump.opened, 5000) == WAIT_OBJECT_0;
+    report(hostPumpOpened && findChartWindow(hostPumpTitle) != nullptr,
            "a host thread opened a window of its own and pumps it");
     report(boxes.classFailedBoxes() == 3 && boxes.creationFailedBoxes() == 0,
            "each open after the first showed the class box, none the creation box");
 
-    if (loopEnded) {
-        checkUnloadWithWindowsOpen(library, {first, second});
-    } else {
+    const bool threadInside = !loopEnded || !hostPumpOpened;
+    if (threadInside) {
         report(false, "unload skipped: a thread is still inside the library");
+    } else {
+        checkUnloadWithWindowsOpen(library, {first, second});
     }
     // Let the other thread's window run on its timer without the library.
     Sleep(3 * repaintPeriodMs);
     PostThreadMessageA(GetThreadId(hostPumpThread), WM_APP, 0, 0);
-    const bool hostPumpEnded = WaitForSingleObject(hostPumpThread, 5000) == WAIT_OBJECT_0;
+    const bool hostPumpEnded = !threadInside && WaitForSingleObject(hostPumpThread, 5000) == WAIT_OBJECT_0;
     report(hostPumpEnded && !hostPump.quitSeen,
            "the host thread that pumps its chart window across the unload: no fault, no WM_QUIT, ended on request");
     CloseHandle(hostPumpThread);
     CloseHandle(hostPump.opened);
 
-    if (loopEnded && hostPumpEnded) checkReload(dllPath);
+    if (hostPumpEnded) checkReload(dllPath);
     return finish();
 }
 

@@ -18,7 +18,7 @@ windowsPath() { echo "Z:${1//\//\\}"; }
 export WINEPREFIX=$root/build/wineprefix WINEDEBUG=-all
 start=$(date +%s)
 # The first run creates the prefix (about ten seconds).
-timeout --kill-after=10 180 xvfb-run -a /usr/lib/wine/wine64 "$root/build/win64/chart_host.exe" \
+timeout --kill-after=10 180 xvfb-run -a -s "-screen 0 1280x1024x24" /usr/lib/wine/wine64 "$root/build/win64/chart_host.exe" \
     "$(windowsPath "$root/build/win64/VelmoraDLL_MT4.dll")" | tr -d '\r' | tee build/wine_tests.log
 status=${PIPESTATUS[0]}
 echo "wine run took $(($(date +%s) - start)) s"
