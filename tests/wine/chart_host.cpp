@@ -7,6 +7,10 @@
 //
 //   chart_host DLL
 //       runs the checks.
+//   chart_host --cycles DLL COUNT
+//       loads and unloads the library COUNT times, each time opening a window,
+//       pumping it through a paint and unloading with the window still open,
+//       then pumping the host thread as a terminal goes on doing.
 //   chart_host --capture DLL TICKS.csv OUT.raw [--settings m,step,label,digits,period,width,behind,shift]
 //       feeds the ticks of TICKS.csv (one "bid,ask" a line) after the optional
 //       windowparam values, opens the window without the library's loop,
@@ -19,6 +23,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -63,7 +68,9 @@ bool findExport(HMODULE library, const char* name, Function& function) {
     return function != nullptr;
 }
 
-bool findExports(HMODULE library, ChartExports& exports) {
+// `reportEach` prints a check per export; the load cycles only want to know
+// that all six are there.
+bool findExports(HMODULE library, ChartExports& exports, bool reportEach = true) {
     const bool found[] = {findExport(library, "add", exports.add), findExport(library, "sendticks", exports.sendticks),
                           findExport(library, "windowmakeclose", exports.windowmakeclose),
                           findExport(library, "windowmakeopen", exports.windowmakeopen),
@@ -72,7 +79,7 @@ bool findExports(HMODULE library, ChartExports& exports) {
     const char* names[] = {"add", "sendticks", "windowmakeclose", "windowmakeopen", "windowontimer", "windowparam"};
     bool all = true;
     for (size_t i = 0; i < sizeof found / sizeof found[0]; ++i) {
-        report(found[i], std::string("GetProcAddress finds ") + names[i]);
+        if (reportEach) report(found[i], std::string("GetProcAddress finds ") + names[i]);
         all = all && found[i];
     }
     return all;
@@ -215,6 +222,7 @@ public:
     int classFailedBoxes() const { return classFailedBoxes_.load(); }
     int classFailedBoxesWithText() const { return classFailedBoxesWithText_.load(); }
     int creationFailedBoxes() const { return creationFailedBoxes_.load(); }
+    int allBoxes() const { return classFailedBoxes_.load() + creationFailedBoxes_.load(); }
 
 private:
     static DWORD WINAPI run(void* self) {
@@ -415,30 +423,39 @@ struct HostPumpThread {
     }
 };
 
-// Pumps the host thread as a terminal goes on doing after unloading the
-// library; a window left calling into the unmapped code would fault here.
-void checkUnloadWithWindowsOpen(HMODULE library, const std::vector<HWND>& windows) {
-    report(FreeLibrary(library) != 0, "FreeLibrary with the chart windows still open");
-    // Prod any window that survived with the messages that reach the chart's
-    // window procedure.
+// Sends any window that survived an unload the messages that reach the
+// chart's window procedure.
+void prodSurvivingWindows(const std::vector<HWND>& windows) {
     for (HWND window : windows) {
         if (!IsWindow(window)) continue;
         SendMessageA(window, WM_TIMER, 10, 0);
         InvalidateRect(window, nullptr, TRUE);
         SendMessageA(window, WM_CLOSE, 0, 0);
     }
+}
+
+// Pumps all of the calling thread's messages for `durationMs`, as a terminal
+// goes on doing after unloading the library; a window left calling into the
+// unmapped code would fault here. Returns whether a WM_QUIT came.
+bool pumpHostThread(DWORD durationMs) {
     bool quitSeen = false;
     const DWORD start = GetTickCount();
-    while (GetTickCount() - start < 1500) {
+    while (GetTickCount() - start < durationMs) {
         MSG message{};
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             if (message.message == WM_QUIT) quitSeen = true;
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
-    report(!quitSeen, "host thread pumped 1.5 s after the unload: no fault, no WM_QUIT");
+    return quitSeen;
+}
+
+void checkUnloadWithWindowsOpen(HMODULE library, const std::vector<HWND>& windows) {
+    report(FreeLibrary(library) != 0, "FreeLibrary with the chart windows still open");
+    prodSurvivingWindows(windows);
+    report(!pumpHostThread(1500), "host thread pumped 1.5 s after the unload: no fault, no WM_QUIT");
 }
 
 // A terminal loads the library again after unloading it (an expert removed
@@ -535,6 +552,76 @@ int runChecks(const char* dllPath) {
     CloseHandle(hostPump.opened);
 
     if (hostPumpEnded) checkReload(dllPath);
+    return finish();
+}
+
+// --cycles: what goes wrong only after many loads and unloads in one
+// process (a class left registered, a window or timer left behind, a leak
+// that ends a load) shows in one of these cycles. Each opens the window
+// without the library's loop, pumps it through a timer message and its
+// paint, and unloads with the window still open.
+std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatcher& boxes) {
+    const int boxesBefore = boxes.allBoxes();
+    HMODULE library = LoadLibraryA(dllPath);
+    ChartExports exports;
+    if (library == nullptr) return "LoadLibraryA failed";
+    if (!findExports(library, exports, false)) return "an export is missing";
+
+    exports.windowparam(120, 0.00001, 20, 5, 20, 2 + cycle % 3, cycle % 2, 1);
+    sendFixtureTicks(exports);
+    const std::string title = "Chart cycle " + std::to_string(cycle);
+    std::string failures;
+    if (exports.windowmakeopen(title.c_str(), 0) != 0) failures += " windowmakeopen did not return 0;";
+    HWND window = findChartWindow(title.c_str());
+    if (window == nullptr) {
+        failures += " no window;";
+    } else {
+        // A timer message of our own spares waiting for the real one; the
+        // window procedure treats both alike.
+        PostMessageA(window, WM_TIMER, 10, 0);
+        PumpWatchdog watchdog(window);
+        bool stalled = false;
+        int calls = 0;
+        for (; calls < 6 && (calls < 2 || hasPendingPaint(window)); ++calls) {
+            bool callStalled = false;
+            watchdog.timedPump(exports.windowontimer, callStalled);
+            stalled = stalled || callStalled;
+        }
+        if (stalled) failures += " a windowontimer call had to be woken;";
+        if (hasPendingPaint(window)) failures += " no paint after " + std::to_string(calls) + " windowontimer calls;";
+        exports.sendticks(1.106, 1.10613);
+    }
+
+    if (FreeLibrary(library) == 0) failures += " FreeLibrary failed;";
+    if (GetModuleHandleA(dllPath) != nullptr) failures += " the library is still mapped after FreeLibrary;";
+    if (window != nullptr && IsWindow(window)) failures += " the window outlived the unload;";
+    prodSurvivingWindows({window});
+    if (pumpHostThread(100)) failures += " WM_QUIT reached the host thread;";
+    if (boxes.allBoxes() != boxesBefore) {
+        failures += " " + std::to_string(boxes.allBoxes() - boxesBefore) + " message box(es);";
+    }
+    return failures;
+}
+
+int runCycles(const char* dllPath, int cycleCount) {
+    MessageBoxWatcher boxes;
+    const DWORD start = GetTickCount();
+    int failedCycles = 0;
+    for (int cycle = 1; cycle <= cycleCount; ++cycle) {
+        const std::string failures = checkOneCycle(dllPath, cycle, boxes);
+        // Passing cycles are counted, not listed one by one.
+        if (failures.empty()) {
+            passedCount++;
+        } else {
+            failedCycles++;
+            report(false, "cycle " + std::to_string(cycle) + ":" + failures);
+        }
+    }
+    const DWORD cyclesTook = GetTickCount() - start;
+    report(failedCycles == 0, std::to_string(cycleCount - failedCycles) + " of " + std::to_string(cycleCount) +
+                                  " load, open, pump, unload cycles passed in " + std::to_string(cyclesTook) + " ms");
+    report(!pumpHostThread(1000), "host thread pumped 1 s after the last unload: no fault, no WM_QUIT");
+    report(boxes.allBoxes() == 0, std::to_string(boxes.allBoxes()) + " message boxes in all the cycles");
     return finish();
 }
 
@@ -660,12 +747,15 @@ int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(&reportCrash);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     if (argc == 2) return runChecks(argv[1]);
+    if (argc == 4 && std::strcmp(argv[1], "--cycles") == 0 && std::atoi(argv[3]) > 0) {
+        return runCycles(argv[2], std::atoi(argv[3]));
+    }
     if ((argc == 5 || argc == 7) && std::strcmp(argv[1], "--capture") == 0 &&
         (argc == 5 || std::strcmp(argv[5], "--settings") == 0)) {
         return runCapture(argv[2], argv[3], argv[4], argc == 7 ? argv[6] : nullptr);
     }
-    std::printf("usage: %s DLL\n       %s --capture DLL TICKS.csv OUT.raw [--settings "
+    std::printf("usage: %s DLL\n       %s --cycles DLL COUNT\n       %s --capture DLL TICKS.csv OUT.raw [--settings "
                 "maxVisible,priceStep,labelEvery,digits,emaPeriod,emaWidth,emaBehind,emaShift]\n",
-                argv[0], argv[0]);
+                argv[0], argv[0], argv[0]);
     return 2;
 }
