@@ -16,7 +16,8 @@
 //       windowparam values, opens the window without the library's loop,
 //       pumps it until it has painted and writes its client area to OUT.raw:
 //       width and height as little-endian int32, then 0x00RRGGBB pixels as
-//       little-endian uint32, rows top down.
+//       little-endian uint32, rows top down; it also prints the size of the
+//       widest character cell of the chart's font as "text cell WxH".
 #include <windows.h>
 
 #include <atomic>
@@ -106,11 +107,12 @@ std::string windowLabel(HWND window) {
 
 // Posts a harmless message to the window if a windowontimer call outlives its
 // limit, so a missing timer shows as a failed check rather than a hung run.
+// The watchdog polls the call in progress instead of trading events with it:
+// two auto-reset events set once per call can merge when a call is quick,
+// leave the watchdog waiting for a call that has ended, and hang its end.
 class PumpWatchdog {
 public:
     explicit PumpWatchdog(HWND window) : window_(window) {
-        armed_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-        done_ = CreateEventA(nullptr, FALSE, FALSE, nullptr);
         quit_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
         thread_ = CreateThread(nullptr, 0, &PumpWatchdog::run, this, 0, nullptr);
     }
@@ -118,8 +120,6 @@ public:
         SetEvent(quit_);
         WaitForSingleObject(thread_, INFINITE);
         CloseHandle(thread_);
-        CloseHandle(armed_);
-        CloseHandle(done_);
         CloseHandle(quit_);
     }
     PumpWatchdog(const PumpWatchdog&) = delete;
@@ -128,42 +128,38 @@ public:
     // Runs one windowontimer and says how long it took; `stalled` tells
     // whether the watchdog had to wake it.
     DWORD timedPump(VoidFunction windowontimer, bool& stalled) {
-        stalled_ = false;
+        const int call = ++callNumber_;
         const DWORD start = GetTickCount();
-        SetEvent(armed_);
+        callStart_ = start;
+        runningCall_ = call;
         windowontimer();
-        SetEvent(done_);
-        const DWORD elapsed = GetTickCount() - start;
-        // Wait for the watchdog to go back to waiting for the next call.
-        while (!idle_.load()) Sleep(1);
-        stalled = stalled_.load();
-        return elapsed;
+        runningCall_ = 0;
+        stalled = wokenCall_.load() == call;
+        return GetTickCount() - start;
     }
 
 private:
     static DWORD WINAPI run(void* self) { return static_cast<PumpWatchdog*>(self)->watch(); }
 
     DWORD watch() {
-        HANDLE startOrQuit[] = {armed_, quit_};
-        for (;;) {
-            idle_ = true;
-            if (WaitForMultipleObjects(2, startOrQuit, FALSE, INFINITE) != WAIT_OBJECT_0) return 0;
-            idle_ = false;
-            if (WaitForSingleObject(done_, pumpCallLimitMs) == WAIT_TIMEOUT) {
-                stalled_ = true;
-                PostMessageA(window_, WM_NULL, 0, 0);
-                WaitForSingleObject(done_, INFINITE);
+        while (WaitForSingleObject(quit_, 20) == WAIT_TIMEOUT) {
+            const int call = runningCall_.load();
+            if (call == 0 || wokenCall_.load() == call || GetTickCount() - callStart_.load() <= pumpCallLimitMs) {
+                continue;
             }
+            wokenCall_ = call;
+            PostMessageA(window_, WM_NULL, 0, 0);
         }
+        return 0;
     }
 
     HWND window_;
-    HANDLE armed_ = nullptr;
-    HANDLE done_ = nullptr;
     HANDLE quit_ = nullptr;
     HANDLE thread_ = nullptr;
-    std::atomic<bool> stalled_{false};
-    std::atomic<bool> idle_{false};
+    int callNumber_ = 0;
+    std::atomic<int> runningCall_{0};
+    std::atomic<int> wokenCall_{0};
+    std::atomic<DWORD> callStart_{0};
 };
 
 // What a series of windowontimer calls did to the window: a call after which
@@ -560,17 +556,67 @@ int runChecks(const char* dllPath) {
 // that ends a load) shows in one of these cycles. Each opens the window
 // without the library's loop, pumps it through a timer message and its
 // paint, and unloads with the window still open.
-std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatcher& boxes) {
+// Where the cycles are; a cycle that stays in one step far longer than a few
+// timer periods ends the run with a failure naming the step.
+class CycleStallReporter {
+public:
+    CycleStallReporter() { thread_ = CreateThread(nullptr, 0, &CycleStallReporter::run, this, 0, nullptr); }
+    ~CycleStallReporter() {
+        stop_ = true;
+        WaitForSingleObject(thread_, INFINITE);
+        CloseHandle(thread_);
+    }
+    CycleStallReporter(const CycleStallReporter&) = delete;
+    CycleStallReporter& operator=(const CycleStallReporter&) = delete;
+
+    void enter(int cycle, const char* step) {
+        cycle_ = cycle;
+        step_ = step;
+        stepStart_ = GetTickCount();
+    }
+
+private:
+    static constexpr DWORD stallLimitMs = 20 * repaintPeriodMs;
+
+    static DWORD WINAPI run(void* self) {
+        static_cast<CycleStallReporter*>(self)->watch();
+        return 0;
+    }
+
+    void watch() {
+        while (!stop_) {
+            Sleep(100);
+            if (GetTickCount() - stepStart_.load() < stallLimitMs) continue;
+            std::printf("FAIL: cycle %d hung for %lu ms in %s\n", cycle_.load(),
+                        static_cast<unsigned long>(stallLimitMs), step_.load());
+            std::printf("%d passed, %d failed\n", passedCount, failedCount + 1);
+            std::fflush(stdout);
+            ExitProcess(4);
+        }
+    }
+
+    HANDLE thread_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> cycle_{0};
+    std::atomic<const char*> step_{"start"};
+    std::atomic<DWORD> stepStart_{GetTickCount()};
+};
+
+std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatcher& boxes,
+                          CycleStallReporter& progress) {
     const int boxesBefore = boxes.allBoxes();
+    progress.enter(cycle, "LoadLibraryA");
     HMODULE library = LoadLibraryA(dllPath);
     ChartExports exports;
     if (library == nullptr) return "LoadLibraryA failed";
     if (!findExports(library, exports, false)) return "an export is missing";
 
+    progress.enter(cycle, "windowparam and sendticks");
     exports.windowparam(120, 0.00001, 20, 5, 20, 2 + cycle % 3, cycle % 2, 1);
     sendFixtureTicks(exports);
     const std::string title = "Chart cycle " + std::to_string(cycle);
     std::string failures;
+    progress.enter(cycle, "windowmakeopen");
     if (exports.windowmakeopen(title.c_str(), 0) != 0) failures += " windowmakeopen did not return 0;";
     HWND window = findChartWindow(title.c_str());
     if (window == nullptr) {
@@ -578,6 +624,7 @@ std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatche
     } else {
         // A timer message of our own spares waiting for the real one; the
         // window procedure treats both alike.
+        progress.enter(cycle, "windowontimer");
         PostMessageA(window, WM_TIMER, 10, 0);
         PumpWatchdog watchdog(window);
         bool stalled = false;
@@ -590,11 +637,14 @@ std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatche
         if (stalled) failures += " a windowontimer call had to be woken;";
         if (hasPendingPaint(window)) failures += " no paint after " + std::to_string(calls) + " windowontimer calls;";
         exports.sendticks(1.106, 1.10613);
+        progress.enter(cycle, "sendticks and the pump watchdog's end");
     }
 
+    progress.enter(cycle, "FreeLibrary");
     if (FreeLibrary(library) == 0) failures += " FreeLibrary failed;";
     if (GetModuleHandleA(dllPath) != nullptr) failures += " the library is still mapped after FreeLibrary;";
     if (window != nullptr && IsWindow(window)) failures += " the window outlived the unload;";
+    progress.enter(cycle, "pumping after the unload");
     prodSurvivingWindows({window});
     if (pumpHostThread(100)) failures += " WM_QUIT reached the host thread;";
     if (boxes.allBoxes() != boxesBefore) {
@@ -605,10 +655,11 @@ std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatche
 
 int runCycles(const char* dllPath, int cycleCount) {
     MessageBoxWatcher boxes;
+    CycleStallReporter progress;
     const DWORD start = GetTickCount();
     int failedCycles = 0;
     for (int cycle = 1; cycle <= cycleCount; ++cycle) {
-        const std::string failures = checkOneCycle(dllPath, cycle, boxes);
+        const std::string failures = checkOneCycle(dllPath, cycle, boxes, progress);
         // Passing cycles are counted, not listed one by one.
         if (failures.empty()) {
             passedCount++;
@@ -616,10 +667,16 @@ int runCycles(const char* dllPath, int cycleCount) {
             failedCycles++;
             report(false, "cycle " + std::to_string(cycle) + ":" + failures);
         }
+        // Progress, so that a hung run shows where it stopped.
+        if (cycle % 10 == 0) {
+            std::printf("  %d cycles done after %lu ms\n", cycle, static_cast<unsigned long>(GetTickCount() - start));
+            std::fflush(stdout);
+        }
     }
     const DWORD cyclesTook = GetTickCount() - start;
     report(failedCycles == 0, std::to_string(cycleCount - failedCycles) + " of " + std::to_string(cycleCount) +
                                   " load, open, pump, unload cycles passed in " + std::to_string(cyclesTook) + " ms");
+    progress.enter(cycleCount, "pumping after the last cycle");
     report(!pumpHostThread(1000), "host thread pumped 1 s after the last unload: no fault, no WM_QUIT");
     report(boxes.allBoxes() == 0, std::to_string(boxes.allBoxes()) + " message boxes in all the cycles");
     return finish();
@@ -654,6 +711,23 @@ bool writeRaw(const char* path, int width, int height, const std::uint32_t* pixe
     writeLittleEndian(static_cast<std::uint32_t>(height));
     for (long i = 0; i < static_cast<long>(width) * height; ++i) writeLittleEndian(pixels[i] & 0x00FFFFFFu);
     return static_cast<bool>(file);
+}
+
+// The character cell of the font Wine gives for the chart's "Terminal" at
+// the chart's label height (14), asked for as the chart asks: the picture
+// comparison leaves text cells of this size out.
+void printTextCell(HWND window) {
+    HDC dc = GetDC(window);
+    HFONT font = CreateFontA(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, PROOF_QUALITY, FIXED_PITCH | FF_MODERN, "Terminal");
+    HGDIOBJ previous = SelectObject(dc, font);
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    SelectObject(dc, previous);
+    DeleteObject(font);
+    ReleaseDC(window, dc);
+    std::printf("text cell %ldx%ld\n", static_cast<long>(metrics.tmMaxCharWidth + metrics.tmOverhang),
+                static_cast<long>(metrics.tmHeight));
 }
 
 // BitBlt from the window's own DC into a top-down 32-bit DIB section; on Wine
@@ -738,6 +812,7 @@ int runCapture(const char* dllPath, const char* ticksPath, const char* outPath, 
         std::printf("the chart window did not paint after a timer message\n");
         return 2;
     }
+    printTextCell(window);
     return captureClientArea(window, outPath) ? 0 : 1;
 }
 

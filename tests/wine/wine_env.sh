@@ -23,9 +23,13 @@ prepareWinePrefix() {
     touch "$marker"
 }
 
-# Runs a Windows program of build/win64 on a virtual display of its own.
+# Runs a Windows program on a virtual display of its own. xvfb-run -a takes
+# the first free display from its start number, and two runs starting at
+# once can both take it; a random start keeps runs from other worktrees
+# from sharing (and ending) one display.
 runOnDisplay() {
     local seconds=$1
     shift
-    timeout --kill-after=10 "$seconds" xvfb-run -a -s "-screen 0 1280x1024x24" "$wine" "$@"
+    timeout --kill-after=10 "$seconds" xvfb-run -a -n $((200 + RANDOM % 700)) -s "-screen 0 1280x1024x24" \
+        "$wine" "$@"
 }

@@ -1,0 +1,258 @@
+// Compares the chart the stand-in paints with the chart real GDI painted
+// under Wine: feeds the same ticks and settings through the exports that
+// chart_host --capture fed the 64-bit DLL, pumps the window until a
+// timer-caused paint is done, and compares the client area pixel by pixel
+// with the capture. Text cells are left out (Wine substitutes another font
+// for "Terminal"); everything else (background, grid lines, wicks, bodies,
+// flat-body lines, the EMA) must agree exactly. Writes both pictures and a
+// difference picture as PNG files for inspection.
+//
+//   compare_chart_pictures TICKS.csv SETTINGS WINE.raw OUT_PREFIX WINE_TEXT_CELL
+//     SETTINGS        the eight windowparam values comma-separated, or "none"
+//     WINE_TEXT_CELL  WIDTHxHEIGHT of the widest character of the font Wine
+//                     gave the chart (chart_host --capture prints it)
+//   writes OUT_PREFIX_standin.png, OUT_PREFIX_wine.png, OUT_PREFIX_diff.png;
+//   exits 0 when no compared pixel differs, 1 when some do, 2 on bad input.
+#include "host/chart_state.h"
+#include "host/exports.h"
+#include "platform/standin/clock.h"
+#include "platform/standin/raster.h"
+#include "platform/standin/recorder.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Ticks {
+    std::vector<std::pair<double, double>> bidAsk;
+};
+
+bool readTicks(const std::string& path, Ticks& ticks) {
+    std::ifstream file(path);
+    if (!file) return false;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        double bid = 0;
+        double ask = 0;
+        char comma = 0;
+        std::istringstream fields(line);
+        if (!(fields >> bid >> comma >> ask) || comma != ',') return false;
+        ticks.bidAsk.emplace_back(bid, ask);
+    }
+    return true;
+}
+
+// The raw picture chart_host writes: width and height as little-endian
+// int32, then 0x00RRGGBB little-endian uint32 pixels, rows top down.
+bool readRaw(const std::string& path, standin::raster::Surface& picture) {
+    std::ifstream file(path, std::ios::binary);
+    const auto readWord = [&file](std::uint32_t& value) {
+        unsigned char bytes[4] = {};
+        if (!file.read(reinterpret_cast<char*>(bytes), 4)) return false;
+        value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+        return true;
+    };
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (!readWord(width) || !readWord(height) || width == 0 || height == 0 || width > 10000 || height > 10000) {
+        return false;
+    }
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.pixels.assign(static_cast<std::size_t>(width) * height, 0);
+    for (std::uint32_t& pixel : picture.pixels) {
+        if (!readWord(pixel)) return false;
+        pixel &= 0x00FFFFFFu;
+    }
+    return true;
+}
+
+// Paints the chart in the stand-in as chart_host --capture does under Wine:
+// settings, ticks, windowmakeopen(title, 0), then windowontimer until a
+// paint has followed a timer message. Returns the window, null on failure.
+HWND paintInStandIn(const Ticks& ticks, const std::vector<double>& settings) {
+    standin::resetAll();
+    loadChartState();
+    // Header texts are left out of the comparison; a fixed time only makes
+    // the stand-in's picture the same from run to run.
+    SYSTEMTIME noon{};
+    noon.wYear = 2026;
+    noon.wMonth = 1;
+    noon.wDay = 5;
+    noon.wHour = 12;
+    standin::setLocalTime(noon);
+    if (!settings.empty()) {
+        windowparam(static_cast<int>(settings[0]), settings[1], static_cast<int>(settings[2]),
+                    static_cast<int>(settings[3]), static_cast<int>(settings[4]), static_cast<int>(settings[5]),
+                    static_cast<int>(settings[6]), static_cast<int>(settings[7]));
+    }
+    for (const auto& tick : ticks.bidAsk) sendticks(tick.first, tick.second);
+    windowmakeopen("Chart capture", 0);
+    HWND window = chartState.chartWindow;
+    if (window == nullptr) return nullptr;
+
+    bool timerSeen = false;
+    for (int call = 0; call < 12; ++call) {
+        standin::clearCalls();
+        windowontimer();
+        for (const standin::Call& logged : standin::calls()) {
+            if (logged.name != "DispatchMessageA") continue;
+            const auto message = logged.args.at(1);
+            if (message == WM_TIMER) timerSeen = true;
+            if (message == WM_PAINT && timerSeen) return window;
+        }
+    }
+    return nullptr;
+}
+
+struct TextCell {
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+// The text cells of the last paint, from its TextOutA calls (dc, x, y,
+// length), each as wide and high as the larger of the two fonts' cells.
+std::vector<TextCell> textCells(const std::vector<standin::Call>& paintCalls, int cellWidth, int cellHeight) {
+    std::vector<TextCell> cells;
+    for (const standin::Call& logged : paintCalls) {
+        if (logged.name != "TextOutA") continue;
+        const int x = static_cast<int>(logged.args.at(1));
+        const int y = static_cast<int>(logged.args.at(2));
+        const int length = static_cast<int>(logged.args.at(3));
+        cells.push_back({x, y, x + length * cellWidth, y + cellHeight});
+    }
+    return cells;
+}
+
+bool insideAny(const std::vector<TextCell>& cells, int x, int y) {
+    return std::any_of(cells.begin(), cells.end(), [x, y](const TextCell& cell) {
+        return x >= cell.left && x < cell.right && y >= cell.top && y < cell.bottom;
+    });
+}
+
+std::vector<double> parseSettings(const std::string& text, bool& valid) {
+    valid = true;
+    std::vector<double> values;
+    if (text == "none") return values;
+    std::istringstream fields(text);
+    std::string field;
+    while (std::getline(fields, field, ',')) {
+        try {
+            values.push_back(std::stod(field));
+        } catch (...) {
+            valid = false;
+        }
+    }
+    valid = valid && values.size() == 8;
+    return values;
+}
+
+// Faded copy of the stand-in's picture: differing pixels red, text cells
+// left out tinted blue.
+standin::raster::Surface differencePicture(const standin::raster::Surface& standinPicture,
+                                           const standin::raster::Surface& winePicture,
+                                           const std::vector<TextCell>& cells) {
+    standin::raster::Surface difference = standinPicture;
+    for (int y = 0; y < difference.height; ++y) {
+        for (int x = 0; x < difference.width; ++x) {
+            const std::size_t at = static_cast<std::size_t>(y) * difference.width + x;
+            const std::uint32_t pixel = standinPicture.pixels[at];
+            const auto fade = [pixel](int shift) { return (((pixel >> shift) & 0xFF) + 3 * 0xFF) / 4; };
+            std::uint32_t shown = static_cast<std::uint32_t>(fade(16) << 16 | fade(8) << 8 | fade(0));
+            if (insideAny(cells, x, y)) {
+                shown = (shown & 0x00FFFF00u) | 0xFFu;
+            } else if (pixel != winePicture.pixels[at]) {
+                shown = 0x00FF0000u;
+            }
+            difference.pixels[at] = shown;
+        }
+    }
+    return difference;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::printf("usage: %s TICKS.csv SETTINGS WINE.raw OUT_PREFIX WIDTHxHEIGHT\n", argv[0]);
+        return 2;
+    }
+    Ticks ticks;
+    bool settingsValid = false;
+    const std::vector<double> settings = parseSettings(argv[2], settingsValid);
+    standin::raster::Surface winePicture;
+    int wineCellWidth = 0;
+    int wineCellHeight = 0;
+    if (!readTicks(argv[1], ticks) || !settingsValid || !readRaw(argv[3], winePicture) ||
+        std::sscanf(argv[5], "%dx%d", &wineCellWidth, &wineCellHeight) != 2) {
+        std::printf("cannot read the ticks, settings, capture or text cell size\n");
+        return 2;
+    }
+    const std::string outPrefix = argv[4];
+
+    HWND window = paintInStandIn(ticks, settings);
+    if (window == nullptr) {
+        std::printf("FAIL: the stand-in's chart window did not paint after a timer message\n");
+        return 1;
+    }
+    const standin::Picture painted = standin::windowPicture(window);
+    standin::raster::Surface standinPicture{painted.width, painted.height, painted.pixels};
+    const bool written = standin::raster::writePng(standinPicture, outPrefix + "_standin.png") &&
+                         standin::raster::writePng(winePicture, outPrefix + "_wine.png");
+    if (standinPicture.width != winePicture.width || standinPicture.height != winePicture.height) {
+        std::printf("FAIL: client area %dx%d in the stand-in, %dx%d under Wine\n", standinPicture.width,
+                    standinPicture.height, winePicture.width, winePicture.height);
+        return 1;
+    }
+
+    const int fontHeight = chartState.settings.labelFontHeight;
+    const int cellWidth = std::max(standin::raster::textCellWidth(fontHeight), wineCellWidth);
+    const int cellHeight = std::max(standin::raster::textCellHeight(fontHeight), wineCellHeight);
+    const std::vector<TextCell> cells = textCells(standin::calls(), cellWidth, cellHeight);
+
+    long compared = 0;
+    long differing = 0;
+    // Differing pixels by (stand-in colour, Wine colour), to tell a shape's
+    // edge from a wrong colour at a glance.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, long> differingByColours;
+    std::vector<std::pair<int, int>> firstDiffering;
+    for (int y = 0; y < standinPicture.height; ++y) {
+        for (int x = 0; x < standinPicture.width; ++x) {
+            if (insideAny(cells, x, y)) continue;
+            ++compared;
+            const std::size_t at = static_cast<std::size_t>(y) * standinPicture.width + x;
+            if (standinPicture.pixels[at] == winePicture.pixels[at]) continue;
+            ++differing;
+            ++differingByColours[{standinPicture.pixels[at], winePicture.pixels[at]}];
+            if (firstDiffering.size() < 10) firstDiffering.emplace_back(x, y);
+        }
+    }
+    const bool differenceWritten =
+        standin::raster::writePng(differencePicture(standinPicture, winePicture, cells), outPrefix + "_diff.png");
+
+    long textPixels = static_cast<long>(standinPicture.width) * standinPicture.height - compared;
+    std::set<std::uint32_t> coloursSeen(standinPicture.pixels.begin(), standinPicture.pixels.end());
+    std::printf("%dx%d client area: %ld pixels compared, %ld in %zu text cells left out, %ld differ; "
+                "%zu colours in the stand-in's picture\n",
+                standinPicture.width, standinPicture.height, compared, textPixels, cells.size(), differing,
+                coloursSeen.size());
+    for (const auto& entry : differingByColours) {
+        std::printf("  %ld pixels: stand-in %06x, Wine %06x\n", entry.second, entry.first.first,
+                    entry.first.second);
+    }
+    for (const auto& point : firstDiffering) std::printf("  differs at %d,%d\n", point.first, point.second);
+    if (!written || !differenceWritten) std::printf("(a PNG file could not be written under %s)\n", outPrefix.c_str());
+    return differing == 0 ? 0 : 1;
+}

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Paints the same charts with the 64-bit DLL under Wine (real GDI) and with
+# the native build in the stand-in, and compares the two pictures pixel by
+# pixel outside the text cells (tests/wine/compare_chart_pictures.cpp). Each
+# case leaves build/picture_compare/CASE_{wine,standin,diff}.png for
+# inspection. Prints one line per case and "N passed, N failed" last; exits
+# non-zero when a case differs or cannot run.
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+cd "$root" || exit 2
+
+if [[ ! -f build/native/CMakeCache.txt ]]; then
+    cmake --preset native >/dev/null || exit 2
+fi
+cmake --build build/native --target compare_chart_pictures -j8 >/dev/null ||
+    { echo "0 passed, 1 failed (native build)"; exit 1; }
+
+out=build/picture_compare
+mkdir -p "$out"
+fixtures=tests/wine/fixtures
+# name, ticks, windowparam values (maxVisibleCandles, priceStep,
+# gridLabelEvery, priceDigits, emaPeriod, emaPenWidth, emaBehindCandles,
+# emaShift). picture_ticks.csv has white, black and flat bodies and wicks on
+# both sides; the first two cases draw its EMA after each candle with pen
+# width 2 and before each candle (width 3, whatever emaPenWidth says), the
+# third a longer, quieter series with labels every 5 rows and a 5-pixel EMA.
+cases=(
+    "ema_after $fixtures/picture_ticks.csv 40,0.00002,10,5,5,2,0,1"
+    "ema_behind $fixtures/picture_ticks.csv 40,0.00002,10,5,5,4,1,0"
+    "wide_ema $fixtures/capture_ticks.csv 120,0.00005,5,5,20,5,0,1"
+)
+passed=0
+failed=0
+for entry in "${cases[@]}"; do
+    read -r name ticks settings <<<"$entry"
+    capture=$(tests/wine/capture_chart.sh "$ticks" "$out/$name.raw" "$settings")
+    cell=$(grep -oE '^text cell [0-9]+x[0-9]+' <<<"$capture" | awk '{print $3}')
+    if [[ -z $cell || ! -s $out/$name.raw ]]; then
+        echo "FAIL: $name: no capture under Wine"
+        echo "$capture" | grep -v '^PASS'
+        failed=$((failed + 1))
+        continue
+    fi
+    if result=$(build/native/tests/compare_chart_pictures "$ticks" "$settings" "$out/$name.raw" "$out/$name" "$cell"); then
+        echo "PASS: $name: $(head -n 1 <<<"$result")"
+        passed=$((passed + 1))
+    else
+        echo "FAIL: $name: $result"
+        failed=$((failed + 1))
+    fi
+done
+echo "$passed passed, $failed failed"
+((failed == 0))
