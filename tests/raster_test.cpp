@@ -367,6 +367,71 @@ TEST(Font, PreferredConsoleFontLoadsWithAsciiGlyphs) {
     EXPECT_NE(font->glyphOfCharacter['A'], font->glyphOfCharacter['B']);
 }
 
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void appendLe32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+TEST(Font, Psf2WithUnicodeTableMapsCharactersToTheirGlyphs) {
+    // 10 by 3 glyphs (two bytes a row); glyph g has row 0 = g. The table
+    // lists the glyphs in reverse: glyph g stands for character 127 - g, and
+    // glyph 0 also for U+00E9 (two UTF-8 bytes) and for a sequence.
+    constexpr std::uint32_t count = 128;
+    std::vector<std::uint8_t> bytes = {0x72, 0xB5, 0x4A, 0x86};
+    for (std::uint32_t value : {0u, 32u, 1u, count, 6u, 3u, 10u}) {
+        appendLe32(bytes, value);
+    }
+    for (std::uint32_t glyph = 0; glyph < count; ++glyph) {
+        const std::uint8_t rows[6] = {static_cast<std::uint8_t>(glyph), 0xC0, 0, 0, 0xFF, 0x40};
+        bytes.insert(bytes.end(), rows, rows + 6);
+    }
+    for (std::uint32_t glyph = 0; glyph < count; ++glyph) {
+        bytes.push_back(static_cast<std::uint8_t>(127 - glyph));
+        if (glyph == 0) {
+            bytes.insert(bytes.end(), {0xC3, 0xA9, 0xFE, 'e', 0xCC, 0x81});
+        }
+        bytes.push_back(0xFF);
+    }
+    const std::string path = testing::TempDir() + "raster_test_font.psf";
+    writeBytes(path, bytes);
+    const auto font = standin::raster::loadPsfFont(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->glyphWidth, 10);
+    EXPECT_EQ(font->glyphHeight, 3);
+    EXPECT_EQ(font->glyphOfCharacter['A'], 127 - 'A');
+    EXPECT_EQ(font->glyphOfCharacter[0xE9], 0);
+    EXPECT_EQ(font->glyphOfCharacter[0xE8], font->glyphOfCharacter['?']) << "unlisted characters show as '?'";
+    EXPECT_TRUE(font->pixelSet(5, 5, 0));  // row 0 of glyph 5 is 00000101 00...
+    EXPECT_FALSE(font->pixelSet(5, 4, 0));
+    EXPECT_TRUE(font->pixelSet(5, 9, 2));  // row 2's second byte 0x40 is the tenth column
+    EXPECT_TRUE(font->pixelSet(5, 8, 0));  // row 0's second byte 0xC0
+}
+
+TEST(Font, Psf1WithoutTableMapsCharacterToSameGlyph) {
+    std::vector<std::uint8_t> bytes = {0x36, 0x04, 0x00, 0x02};
+    for (int glyph = 0; glyph < 256; ++glyph) {
+        bytes.push_back(static_cast<std::uint8_t>(glyph));
+        bytes.push_back(0x81);
+    }
+    const std::string path = testing::TempDir() + "raster_test_font1.psf";
+    writeBytes(path, bytes);
+    const auto font = standin::raster::loadPsfFont(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->glyphWidth, 8);
+    EXPECT_EQ(font->glyphHeight, 2);
+    EXPECT_EQ(font->glyphOfCharacter['Z'], 'Z');
+    EXPECT_TRUE(font->pixelSet('Z', 7, 1));
+    EXPECT_FALSE(font->pixelSet('Z', 6, 1));
+}
+
 TEST(Font, MissingOrMalformedFilesAreRefused) {
     EXPECT_FALSE(standin::raster::loadPsfFont("/nonexistent/font.psf.gz"));
     const std::string path = testing::TempDir() + "raster_test_bad_font.psf";

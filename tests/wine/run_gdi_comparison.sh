@@ -23,7 +23,7 @@ fi
 mkdir -p "$work_dir"
 probe="$work_dir/gdi_primitives_probe.exe"
 pixels="$work_dir/gdi_pixels.bin"
-"$compiler" -std=c++17 -O1 -Wall -Wextra -Werror -static -o "$probe" \
+"$compiler" -std=c++17 -O1 -Wall -Wextra -Werror -Wshadow -static -o "$probe" \
     "$source_dir/tests/wine/gdi_primitives_probe.cpp" -lgdi32
 
 rm -f "$pixels"
