@@ -244,8 +244,8 @@ TEST_F(PaintPassTest, BodyRestoresPenThenBrushThenDeletesThem) {
     EXPECT_EQ(calls[rectangle + 3].args.at(0), outlinePen);
     EXPECT_EQ(calls[rectangle + 4].name, "DeleteObject");
     EXPECT_EQ(calls[rectangle + 4].args.at(0), fillBrush);
-    EXPECT_EQ(calls[rectangle - 4].name, "DeleteObject");
-    EXPECT_EQ(calls[rectangle - 4].args.at(0), wickSelect.args.at(1));
+    EXPECT_EQ(calls[rectangle - 5].name, "DeleteObject");
+    EXPECT_EQ(calls[rectangle - 5].args.at(0), wickSelect.args.at(1));
     // Every MoveToEx asks for no previous position.
     for (const standin::Call& call : calls) {
         if (call.name == "MoveToEx" && call.args.size() > 3) {
@@ -285,7 +285,7 @@ TEST_F(PaintPassTest, WickBodyAndFlatLine) {
          110.1200,
          110.150,
          110.100,
-         110.1201,
+         110.12001,
          {"CreatePen(0,1,0x404040)", "SelectObject", "MoveToEx(282,35)", "LineTo(282,388)", "SelectObject",
           "DeleteObject", "CreatePen(0,1,0x000000)", "SelectObject", "CreateSolidBrush(0xffffff)", "SelectObject",
           "Rectangle(555,247,9,247)", "SelectObject", "SelectObject", "DeleteObject", "DeleteObject",
@@ -358,7 +358,7 @@ TEST_F(PaintPassTest, EmaSegmentRunsFromOneSlotRightToTheOlderPoint) {
 
 TEST_F(PaintPassTest, VisibleCandleLimit) {
     for (int k = 0; k < 200; ++k) {
-        addCandle(110.110, 110.150, 110.100, 110.120, false, 0.0, k == 79 ? "oldest of 120" : "10:00:00.000");
+        addCandle(110.110, 110.150, 110.100, 110.120, false, 0.0, k == 80 ? "oldest of 120" : "10:00:00.000");
     }
     chartState.candles.front().time = "newest";
     EXPECT_EQ(elements(paint()).size(), 240u);
@@ -434,32 +434,33 @@ TEST_F(PaintPassTest, HostileSettingsAndPricesStillEndThePaint) {
     }
 }
 
-TEST_F(PaintPassTest, NotANumberLeavesOutOnlyTheCandleThatHasIt) {
-    addCandle(110.110, 110.150, 110.100, 110.120, true, 110.12);
+TEST_F(PaintPassTest, NotANumberLeavesOutOnlyWhatHasIt) {
+    addCandle(110.110, 110.150, 110.100, nan, true, 110.12);
     addCandle(110.110, 110.150, 110.100, 110.120, true, 110.12);
     addCandle(110.110, 110.150, 110.100, 110.120, true, nan);
-    addCandle(110.110, 110.150, 110.100, nan, true, 110.12);
-    // Newest first: the close that is not a number takes its candle out, the
-    // EMA that is not a number its two segments.
-    EXPECT_EQ(elements(paint()), (std::vector<std::string>{"wick", "body", "wick", "body", "wick", "body"}));
+    addCandle(110.110, 110.150, 110.100, 110.120, true, 110.12);
+    // Newest first: the EMA that is not a number takes out the two segments
+    // that end at it, the close that is not a number only the oldest candle.
+    EXPECT_EQ(elements(paint()), (std::vector<std::string>{"wick", "body", "wick", "body", "wick", "body", "ema2"}));
 }
 
 TEST_F(PaintPassTest, TicksAndSettingsFromAnotherThreadDuringPaints) {
     addGridExampleCandles();
-    std::atomic<bool> stop{false};
-    std::thread host([&stop] {
-        for (int tick = 0; !stop; ++tick) {
+    std::atomic<bool> hostDone{false};
+    std::thread host([&hostDone] {
+        for (int tick = 0; tick < 20000; ++tick) {
             sendticks(110.1 + (tick % 50) * 0.001, 110.2);
             if (tick % 100 == 0) windowparam(tick % 300 - 1, 0.001, 20, 3, 20, 2, tick % 2, 1);
         }
+        hostDone = true;
     });
-    for (int pass = 0; pass < 50; ++pass) {
+    do {
         standin::clearCalls();
         paintChart(window);
-    }
-    stop = true;
+    } while (!hostDone);
     host.join();
     expectCleanPass();
+    EXPECT_EQ(chartState.candles.size(), 2u + 20000u / 70u + 1u);
 }
 
 }  // namespace
