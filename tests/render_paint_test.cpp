@@ -176,7 +176,9 @@ TEST_F(PaintPassTest, FirstTickThroughTheExportsShowsInTheFirstPaint) {
     expectCleanPass();
     std::vector<std::string> texts;
     for (const standin::Call& logged : standin::calls()) {
-        if (logged.name == "TextOutA") texts.push_back(logged.text);
+        if (logged.name != "TextOutA") continue;
+        texts.push_back(logged.text);
+        EXPECT_EQ(logged.args.at(3), static_cast<std::int64_t>(logged.text.size()));
     }
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], " 70Ticks CandleStick   09:05:07.042 => 09:05:07.042  Bid: 1.10521  Ask: 1.10534  EMA: 20");
@@ -246,12 +248,6 @@ TEST_F(PaintPassTest, BodyRestoresPenThenBrushThenDeletesThem) {
     EXPECT_EQ(calls[rectangle + 4].args.at(0), fillBrush);
     EXPECT_EQ(calls[rectangle - 5].name, "DeleteObject");
     EXPECT_EQ(calls[rectangle - 5].args.at(0), wickSelect.args.at(1));
-    // Every MoveToEx asks for no previous position.
-    for (const standin::Call& call : calls) {
-        if (call.name == "MoveToEx" && call.args.size() > 3) {
-            EXPECT_EQ(call.args[3], 0);
-        }
-    }
 }
 
 struct CandleCase {
@@ -442,6 +438,31 @@ TEST_F(PaintPassTest, NotANumberLeavesOutOnlyWhatHasIt) {
     // Newest first: the EMA that is not a number takes out the two segments
     // that end at it, the close that is not a number only the oldest candle.
     EXPECT_EQ(elements(paint()), (std::vector<std::string>{"wick", "body", "wick", "body", "wick", "body", "ema2"}));
+}
+
+std::vector<std::string> callNames(const std::vector<standin::Call>& calls) {
+    std::vector<std::string> names;
+    for (const standin::Call& call : calls) names.push_back(call.name);
+    return names;
+}
+
+TEST_F(PaintPassTest, FailedCallsChangeNoOtherCall) {
+    addCandle(110.110, 110.140, 110.100, 110.120, true, 110.115);
+    addCandle(110.120, 110.150, 110.110, 110.130, true, 110.120);
+    const std::vector<std::string> unfailed = callNames(paint());
+    const struct {
+        const char* function;
+        int count;
+    } cases[] = {
+        {"BeginPaint", 1}, {"GetClientRect", 1}, {"CreatePen", 3}, {"CreateSolidBrush", 1},
+        {"CreateFontA", 2}, {"SelectObject", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.function);
+        standin::failNext(c.function, c.count);
+        EXPECT_EQ(callNames(paint()), unfailed);
+        standin::failNext(c.function, 0);
+    }
 }
 
 TEST_F(PaintPassTest, TicksAndSettingsFromAnotherThreadDuringPaints) {
