@@ -71,6 +71,11 @@ bool saveWindowPng(HWND window, const std::string& path);
 // can act on a message loop that is known to be idle.
 void waitUntilThreadIdle(DWORD threadId);
 
+// Windows are painted into a surface of at most `largestSide` pixels a side
+// and `largestArea` pixels in all (8192 and 64 Mi at start); a larger client
+// area keeps its size, and only the part the surface covers is painted.
+void setSurfaceLimit(int largestSide, long long largestArea);
+
 // Forgets every window, class, timer, queued message, GDI object, logged call,
 // injected failure and message box, and resets the clocks.
 void resetAll();
