@@ -74,7 +74,6 @@ public:
         created_ = false;
         return true;
     }
-    const std::string& path() const { return path_; }
 
 private:
     std::string path_;
