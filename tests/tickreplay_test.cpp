@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Run {
+struct ToolRun {
     int exitCode = -1;
     std::string out;
     std::string err;
@@ -87,7 +87,7 @@ protected:
     }
 
     // Runs the tool in the test's folder with `input` (a file) on standard input.
-    Run run(const std::vector<std::string>& args, const fs::path& input = "/dev/null") const {
+    ToolRun run(const std::vector<std::string>& args, const fs::path& input = "/dev/null") const {
         const fs::path outPath = path("stdout.txt");
         const fs::path errPath = path("stderr.txt");
         const pid_t child = fork();
@@ -106,7 +106,7 @@ protected:
             execv(binary.c_str(), argv.data());
             _exit(127);
         }
-        Run result;
+        ToolRun result;
         int status = 0;
         if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
         result.out = readText(outPath);
@@ -130,7 +130,7 @@ std::string ticks(int count, const std::string& header = "time,bid,ask\n") {
 }
 
 TEST_F(TickreplayTest, sampleReplayGivesAPicture) {
-    const Run result = run({});
+    const ToolRun result = run({});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("wrote chart.png"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("24000 ticks"), std::string::npos) << result.out;
@@ -159,13 +159,13 @@ TEST_F(TickreplayTest, badLineStopsTheRunNamingFileLineAndReason) {
         SCOPED_TRACE(bad.line);
         writeFile("bad.csv", "time,bid,ask\n" + tickLine(0) + "\n" + bad.line + "\n" + tickLine(1) + "\n");
 
-        const Run stopped = run({"bad.csv", "-o", "out.png"});
+        const ToolRun stopped = run({"bad.csv", "-o", "out.png"});
         EXPECT_EQ(stopped.exitCode, 1);
         EXPECT_NE(stopped.err.find("bad.csv:3: " + std::string(bad.reason)), std::string::npos) << stopped.err;
         EXPECT_FALSE(fs::exists(path("out.png")));
         EXPECT_FALSE(fs::exists(path("out.png.tmp")));
 
-        const Run skipped = run({"--skip-bad", "bad.csv", "-o", "out.png"});
+        const ToolRun skipped = run({"--skip-bad", "bad.csv", "-o", "out.png"});
         EXPECT_EQ(skipped.exitCode, 0) << skipped.err;
         EXPECT_NE(skipped.err.find("bad.csv:3: " + std::string(bad.reason)), std::string::npos) << skipped.err;
         EXPECT_NE(skipped.err.find("skipped 1 bad line"), std::string::npos) << skipped.err;
@@ -179,7 +179,7 @@ TEST_F(TickreplayTest, skipBadCountsEveryBadLine) {
     std::string text = ticks(3);
     for (int i = 0; i < 8; ++i) text += "garbage\n";
     writeFile("many.csv", text);
-    const Run result = run({"--skip-bad", "many.csv"});
+    const ToolRun result = run({"--skip-bad", "many.csv"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.err.find("skipped 8 bad lines"), std::string::npos) << result.err;
     EXPECT_NE(result.out.find("3 ticks"), std::string::npos);
@@ -189,7 +189,7 @@ TEST_F(TickreplayTest, emptyInputGivesHeaderAndFooterOnly) {
     writeFile("empty.csv", "");
     writeFile("header.csv", "time,bid,ask\r\n");
     writeFile("one.csv", ticks(1));
-    const Run empty = run({"empty.csv", "-o", "empty.png"});
+    const ToolRun empty = run({"empty.csv", "-o", "empty.png"});
     ASSERT_EQ(empty.exitCode, 0) << empty.err;
     EXPECT_NE(empty.out.find("0 ticks"), std::string::npos);
     ASSERT_EQ(run({"header.csv", "-o", "header.png"}).exitCode, 0);
@@ -210,7 +210,7 @@ TEST_F(TickreplayTest, timesCrossingMidnightAreAccepted) {
         text += line;
     }
     writeFile("midnight.csv", text);
-    const Run result = run({"midnight.csv"});
+    const ToolRun result = run({"midnight.csv"});
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_NE(result.out.find("140 ticks"), std::string::npos) << result.out;
 }
@@ -218,7 +218,7 @@ TEST_F(TickreplayTest, timesCrossingMidnightAreAccepted) {
 TEST_F(TickreplayTest, standardInputGivesTheSamePictureAsTheFile) {
     const fs::path file = writeFile("ticks.csv", ticks(300));
     ASSERT_EQ(run({"ticks.csv", "-o", "fromfile.png"}).exitCode, 0);
-    const Run piped = run({"-", "-o", "fromstdin.png"}, file);
+    const ToolRun piped = run({"-", "-o", "fromstdin.png"}, file);
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_NE(piped.out.find("300 ticks"), std::string::npos);
     EXPECT_EQ(picture("fromstdin.png").rgb, picture("fromfile.png").rgb);
@@ -226,7 +226,7 @@ TEST_F(TickreplayTest, standardInputGivesTheSamePictureAsTheFile) {
 
 TEST_F(TickreplayTest, framesEveryNTicksAndAFinalOne) {
     writeFile("ticks.csv", ticks(120));
-    const Run result = run({"ticks.csv", "--frames", "frames", "--every", "50", "--size", "320x200"});
+    const ToolRun result = run({"ticks.csv", "--frames", "frames", "--every", "50", "--size", "320x200"});
     ASSERT_EQ(result.exitCode, 0) << result.err;
     for (const char* name : {"frame-000001.png", "frame-000002.png", "frame-000003.png"}) {
         Image frame;
@@ -250,30 +250,30 @@ TEST_F(TickreplayTest, sizeSetsThePictureSize) {
 }
 
 TEST_F(TickreplayTest, fileErrorsGiveOneLineAndNoPicture) {
-    const Run missing = run({"nope.csv"});
+    const ToolRun missing = run({"nope.csv"});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_NE(missing.err.find("cannot open 'nope.csv'"), std::string::npos) << missing.err;
     EXPECT_EQ(lineCount(missing.err), 1);
 
     writeFile("ticks.csv", ticks(10));
-    const Run noFolder = run({"ticks.csv", "-o", "no/such/folder/out.png"});
+    const ToolRun noFolder = run({"ticks.csv", "-o", "no/such/folder/out.png"});
     EXPECT_EQ(noFolder.exitCode, 1);
     EXPECT_NE(noFolder.err.find("cannot write 'no/such/folder/out.png'"), std::string::npos) << noFolder.err;
     EXPECT_EQ(lineCount(noFolder.err), 1);
 
     fs::create_directory(path("adir"));
-    const Run intoFolder = run({"ticks.csv", "-o", "adir"});
+    const ToolRun intoFolder = run({"ticks.csv", "-o", "adir"});
     EXPECT_EQ(intoFolder.exitCode, 1);
     EXPECT_EQ(lineCount(intoFolder.err), 1);
 
-    const Run folderAsInput = run({"adir"});
+    const ToolRun folderAsInput = run({"adir"});
     EXPECT_EQ(folderAsInput.exitCode, 1);
     EXPECT_EQ(lineCount(folderAsInput.err), 1);
     EXPECT_FALSE(fs::exists(path("chart.png")));
 }
 
 TEST_F(TickreplayTest, usageErrorExitsWithTwo) {
-    const Run result = run({"--ema-period=x"});
+    const ToolRun result = run({"--ema-period=x"});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("--ema-period"), std::string::npos);
 }
