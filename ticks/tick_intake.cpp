@@ -3,13 +3,34 @@
 #include "../host/chart_state.h"
 #include "aggregate_tick.h"
 
-#include <cstdio>
+
+namespace {
+
+// Appends `value` zero-filled to at least `width` digits; every tick does
+// this, so it avoids the cost of a formatted print.
+void appendZeroFilled(std::string& text, unsigned value, int width) {
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int fill = count; fill < width; ++fill) text.push_back('0');
+    while (count > 0) text.push_back(digits[--count]);
+}
+
+}  // namespace
 
 std::string formatTimeText(const SYSTEMTIME& time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%03u", static_cast<unsigned>(time.wHour),
-                  static_cast<unsigned>(time.wMinute), static_cast<unsigned>(time.wSecond),
-                  static_cast<unsigned>(time.wMilliseconds));
+    std::string text;
+    text.reserve(12);
+    appendZeroFilled(text, time.wHour, 2);
+    text.push_back(':');
+    appendZeroFilled(text, time.wMinute, 2);
+    text.push_back(':');
+    appendZeroFilled(text, time.wSecond, 2);
+    text.push_back('.');
+    appendZeroFilled(text, time.wMilliseconds, 3);
     return text;
 }
 

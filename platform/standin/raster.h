@@ -8,6 +8,8 @@
 
 namespace standin::raster {
 
+struct BitmapFont;
+
 // 0x00RRGGBB per pixel, rows top down.
 struct Surface {
     int width = 0;
@@ -21,7 +23,9 @@ std::uint32_t pixelFromColorref(std::uint32_t colorref);
 // Resizes, keeping the pixels that still fit; new pixels get `fill`.
 void resizeSurface(Surface& surface, int width, int height, std::uint32_t fill);
 
-// Fills [left, right) x [top, bottom), clipped to the surface.
+// FillRect: fills [left, right) x [top, bottom), clipped to the surface. An
+// axis given the wrong way round is filled as GDI does, from the first
+// coordinate backwards: [right + 1, left + 1).
 void fillRect(Surface& surface, int left, int top, int right, int bottom, std::uint32_t colour);
 
 // A line from (x0, y0) towards (x1, y1) as LineTo draws it with a PS_SOLID pen
@@ -38,6 +42,17 @@ void drawRectangle(Surface& surface, int left, int top, int right, int bottom, b
 // Returns the width in pixels of the text cell drawn.
 int drawText(Surface& surface, int x, int y, const std::string& text, int cellHeight, std::uint32_t textColour,
              std::uint32_t backgroundColour);
+
+// The character cell of drawText's font for a requested cell height (the
+// CreateFontA height: 0 means the default 14, a negative height counts as its
+// magnitude). Every character of the fixed-pitch font advances by the width.
+int textCellHeight(int cellHeight);
+int textCellWidth(int cellHeight);
+
+// drawText in the given font; with no font (no console font file found) each
+// character but the blank is drawn as the outline of its cell.
+int drawTextInFont(Surface& surface, const BitmapFont* font, int x, int y, const std::string& text, int cellHeight,
+                   std::uint32_t textColour, std::uint32_t backgroundColour);
 
 // Writes the surface as an 8-bit RGB PNG file; false on any failure.
 bool writePng(const Surface& surface, const std::string& path);

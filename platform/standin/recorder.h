@@ -15,7 +15,16 @@ namespace standin {
 // arguments in order, handles as their numeric values and COLORREFs as is;
 // `text` holds the text argument (TextOutA's text, up to its length;
 // CreateFontA's face; CreateWindowExA's class and window name joined by '|';
-// MessageBoxA's text and caption joined by '|'), empty for calls without one.
+// MessageBoxA's text and caption joined by '|'; the class name of
+// RegisterClassExA and UnregisterClassA), empty for calls without one.
+// Records passed in are spelled out in place of their pointer: a RECT as
+// left, top, right, bottom (InvalidateRect with a null rect has only window
+// and erase flag), a MSG as hwnd, message, wParam, lParam, a WNDCLASSEXA as
+// its fields in order without the class name, EndPaint's PAINTSTRUCT as its
+// hdc. Pointers the call only writes to (MSG*, RECT*, PAINTSTRUCT*, POINT*,
+// text buffers) are left out; GetClassNameA and GetWindowTextA keep the
+// buffer size. Calls the stand-in makes itself (DefWindowProcA erasing or
+// validating, BeginPaint sending WM_ERASEBKGND) are not logged.
 struct Call {
     std::string name;
     std::vector<std::int64_t> args;
@@ -53,6 +62,11 @@ struct Picture {
 Picture windowPicture(HWND window);
 // Writes windowPicture(window) as a PNG file; false when it cannot be written.
 bool saveWindowPng(HWND window, const std::string& path);
+
+// Returns once thread `threadId` waits in GetMessageA with nothing that could
+// ever arrive (no message queued, nothing to paint, no timer), so that a test
+// can act on a message loop that is known to be idle.
+void waitUntilThreadIdle(DWORD threadId);
 
 // Forgets every window, class, timer, queued message, GDI object, logged call,
 // injected failure and message box, and resets the clocks.
