@@ -44,6 +44,18 @@ void invalidateClientArea(HWND window) {
     InvalidateRect(window, &client, TRUE);
 }
 
+// Whether this copy of the library registered the class. One unloaded while
+// another thread's chart window lived on cannot unregister it and leaves it
+// with DefWindowProcA (disarmChartWindows); windows that a later copy makes
+// from that class need this copy's procedure and the timer their WM_CREATE
+// never started.
+bool classRegisteredHere = false;
+
+void adoptLeftoverClassWindow(HWND window) {
+    SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProcedure));
+    SetTimer(window, repaintTimerId, static_cast<UINT>(chartState.settings.repaintIntervalMs), nullptr);
+}
+
 void registerChartClass() {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -60,6 +72,8 @@ void registerChartClass() {
     windowClass.lpszClassName = chartClassName;
     if (RegisterClassExA(&windowClass) == 0) {
         MessageBoxA(nullptr, "Window Class Creation Failed", "Window Class Failed", MB_OK | MB_ICONERROR);
+    } else {
+        classRegisteredHere = true;
     }
 }
 
@@ -107,6 +121,7 @@ int openChartWindow(const char* title, int runLoopSlot) {
         MessageBoxA(nullptr, "Window Creation Failed", "Window Creation Failed", MB_OK | MB_ICONERROR);
         return 0;
     }
+    if (!classRegisteredHere) adoptLeftoverClassWindow(chartState.chartWindow);
     rememberWindow(chartState.chartWindow);
     ShowWindow(chartState.chartWindow, SW_SHOWNORMAL);
     if ((runLoopSlot & 0xFF) != 1) return 0;

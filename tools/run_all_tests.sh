@@ -39,7 +39,7 @@ step "native tests under ASan and UBSan" nativeTests native-asan
 step "threaded tests under TSan" nativeTests native-tsan 'concurrent|Concurrent|Thread|thread|OwnLoop|ownLoop|Race|race'
 step "i686 DLL build" buildPreset win32
 step "x86_64 DLL build" buildPreset win64
-for script in tools/check_dll.sh tests/wine/run_wine_tests.sh tests/fuzz/run_fuzzers.sh; do
+for script in tools/check_dll_builds.sh tests/wine/run_wine_tests.sh tests/fuzz/run_fuzzers.sh; do
     if [[ -x $script ]]; then step "$script" "$script"; fi
 done
 

@@ -7,6 +7,7 @@
 #include "recorder.h"
 #include "surface.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -167,8 +168,15 @@ Handle createObject(const GdiObject& object) {
 namespace standin::detail {
 
 HDC acquireWindowDc(HWND window, int clientWidth, int clientHeight) {
+    // Like a window larger than the screen, a client area beyond the largest
+    // surface keeps its size but is only painted where the surface reaches.
+    constexpr int largestSide = 4096;
+    constexpr long long largestArea = 4LL * 1024 * 1024;
+    const int width = std::clamp(clientWidth, 0, largestSide);
+    const int height = std::clamp(clientHeight, 0, static_cast<int>(std::min<long long>(
+                                                       largestSide, width == 0 ? largestSide : largestArea / width)));
     std::lock_guard<std::mutex> lock(gdiMutex);
-    raster::resizeSurface(surfaces[window], clientWidth, clientHeight, unpaintedPixel);
+    raster::resizeSurface(surfaces[window], width, height, unpaintedPixel);
     const std::uintptr_t handle = newHandleValue();
     DeviceContext dc;
     dc.window = window;

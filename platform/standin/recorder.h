@@ -40,8 +40,11 @@ int selectedGdiObjects();         // created objects currently selected into som
 int deletionsWhileSelected();     // DeleteObject calls on an object still selected
 int openPaints();                 // BeginPaint calls not yet matched by EndPaint
 
-// The next `count` calls of `function` (for example "CreatePen",
-// "RegisterClassExA", "CreateWindowExA") fail as Win32 reports failure.
+// The next `count` calls of `function` fail as Win32 reports failure (still
+// logged). Honoured by RegisterClassExA (0), CreateWindowExA (null), SetTimer
+// (0), GetClientRect (FALSE), GetMessageA (-1), BeginPaint (null), CreatePen,
+// CreateSolidBrush, CreateFontA and SelectObject (null). A count of 0 or less
+// cancels what is pending for `function`.
 void failNext(const std::string& function, int count = 1);
 
 struct MessageBoxShown {
