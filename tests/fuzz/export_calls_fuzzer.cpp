@@ -100,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int gridLabelEvery = input.integer();
             const int priceDigits = input.integer();
             const int emaPeriod = input.integer();
-            const int emaPenWidth = input.integer() % 64;
+            const int emaPenWidth = input.integer();
             const int emaBehindCandles = input.integer();
             const int emaShift = input.integer();
             windowparam(maxVisibleCandles, priceStep, gridLabelEvery, priceDigits, emaPeriod, emaPenWidth,
