@@ -3,5 +3,7 @@
 
 #include "../platform/win32.h"
 
-// Begins and ends the paint itself. Never throws.
+// Draws the grid, candles, EMA line, header and footer between BeginPaint and
+// EndPaint. Holds chartLock only while it copies the candles, settings and
+// header values, never while it draws. Never throws, and always ends the paint.
 void paintChart(HWND window) noexcept;

@@ -2,7 +2,6 @@
 // FillRect and text cover, clipping of coordinates far off the surface, the
 // console font loader and the PNG writer. Expected pixels are worked out by
 // hand from GDI's rules (and agree with what Wine's GDI draws).
-#include "platform/standin/bitmap_font.h"
 #include "platform/standin/raster.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +17,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/standin/bitmap_font.h"
 
 namespace {
 
@@ -95,19 +96,18 @@ TEST_P(LinePixels, CoversExactlyTheExpectedPixels) {
 // round the other coordinate to nearest, a tie to the smaller coordinate.
 INSTANTIATE_TEST_SUITE_P(
     ThinLines, LinePixels,
-    ::testing::Values(
-        LineCase{"zero length draws nothing", 3, 3, 3, 3, 1, {}},
-        LineCase{"one pixel long draws its start only", 3, 3, 4, 3, 1, {{3, 3}}},
-        LineCase{"width 0 draws as width 1", 3, 3, 5, 3, 0, {{3, 3}, {4, 3}}},
-        LineCase{"horizontal, end left out", 1, 2, 5, 2, 1, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
-        LineCase{"vertical upwards", 2, 5, 2, 1, 1, {{2, 5}, {2, 4}, {2, 3}, {2, 2}}},
-        LineCase{"diagonal", 0, 0, 3, 3, 1, {{0, 0}, {1, 1}, {2, 2}}},
-        LineCase{"shallow down, tie to the upper row", 0, 0, 4, 1, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},
-        LineCase{"shallow down reversed, same tie", 4, 1, 0, 0, 1, {{4, 1}, {3, 1}, {2, 0}, {1, 0}}},
-        LineCase{"shallow up, tie to the upper row", 0, 4, 4, 3, 1, {{0, 4}, {1, 4}, {2, 3}, {3, 3}}},
-        LineCase{"steep right, tie to the left column", 0, 0, 1, 4, 1, {{0, 0}, {0, 1}, {0, 2}, {1, 3}}},
-        LineCase{"steep left, tie to the left column", 5, 0, 4, 4, 1, {{5, 0}, {5, 1}, {4, 2}, {4, 3}}},
-        LineCase{"slope 2/3 without ties", 0, 0, 3, 2, 1, {{0, 0}, {1, 1}, {2, 1}}}),
+    ::testing::Values(LineCase{"zero length draws nothing", 3, 3, 3, 3, 1, {}},
+                      LineCase{"one pixel long draws its start only", 3, 3, 4, 3, 1, {{3, 3}}},
+                      LineCase{"width 0 draws as width 1", 3, 3, 5, 3, 0, {{3, 3}, {4, 3}}},
+                      LineCase{"horizontal, end left out", 1, 2, 5, 2, 1, {{1, 2}, {2, 2}, {3, 2}, {4, 2}}},
+                      LineCase{"vertical upwards", 2, 5, 2, 1, 1, {{2, 5}, {2, 4}, {2, 3}, {2, 2}}},
+                      LineCase{"diagonal", 0, 0, 3, 3, 1, {{0, 0}, {1, 1}, {2, 2}}},
+                      LineCase{"shallow down, tie to the upper row", 0, 0, 4, 1, 1, {{0, 0}, {1, 0}, {2, 0}, {3, 1}}},
+                      LineCase{"shallow down reversed, same tie", 4, 1, 0, 0, 1, {{4, 1}, {3, 1}, {2, 0}, {1, 0}}},
+                      LineCase{"shallow up, tie to the upper row", 0, 4, 4, 3, 1, {{0, 4}, {1, 4}, {2, 3}, {3, 3}}},
+                      LineCase{"steep right, tie to the left column", 0, 0, 1, 4, 1, {{0, 0}, {0, 1}, {0, 2}, {1, 3}}},
+                      LineCase{"steep left, tie to the left column", 5, 0, 4, 4, 1, {{5, 0}, {5, 1}, {4, 2}, {4, 3}}},
+                      LineCase{"slope 2/3 without ties", 0, 0, 3, 2, 1, {{0, 0}, {1, 1}, {2, 1}}}),
     lineCaseName);
 
 // Wide pens have round caps and keep the end point; even widths lie half a
@@ -117,13 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LineCase{"width 2 dot", 4, 4, 4, 4, 2, box(3, 3, 5, 5)},
         LineCase{"width 3 dot is a plus", 4, 4, 4, 4, 3, {{4, 3}, {3, 4}, {4, 4}, {5, 4}, {4, 5}}},
-        LineCase{"width 4 dot is a square without corners", 4, 4, 4, 4, 4,
-                 unite(box(3, 2, 5, 6), box(2, 3, 6, 5))},
-        LineCase{"width 5 dot is a square without corners", 4, 4, 4, 4, 5,
-                 unite(box(3, 2, 6, 7), box(2, 3, 7, 6))},
+        LineCase{"width 4 dot is a square without corners", 4, 4, 4, 4, 4, unite(box(3, 2, 5, 6), box(2, 3, 6, 5))},
+        LineCase{"width 5 dot is a square without corners", 4, 4, 4, 4, 5, unite(box(3, 2, 6, 7), box(2, 3, 7, 6))},
         LineCase{"width 2 horizontal keeps its end point", 2, 5, 6, 5, 2, box(1, 4, 7, 6)},
         LineCase{"width 3 horizontal with round ends", 2, 5, 6, 5, 3, unite(box(2, 4, 7, 7), box(1, 5, 8, 6))},
-        LineCase{"width 3 vertical with round ends", 5, 6, 5, 2, 3, unite(box(4, 2, 7, 7), box(5, 1, 6, 8))}),
+        LineCase{"width 3 vertical with round ends", 5, 6, 5, 2, 3, unite(box(4, 2, 7, 7), box(5, 1, 6, 8))},
+        // Band corners (2,0) (6,2) (5,4) (1,2): offsets (1,-1) on the right,
+        // (0,1) on the left; rows 1 to 3 filled from edge to edge, plus the caps.
+        LineCase{"width 2 sloped band between round ends", 1, 1, 5, 3, 2,
+                 unite(unite(box(0, 0, 2, 1), box(0, 1, 4, 2)), unite(box(1, 2, 6, 3), box(3, 3, 6, 4)))},
+        LineCase{"width 8 dot is rounder than a square", 5, 5, 5, 5, 8,
+                 unite(unite(box(3, 1, 7, 2), box(2, 2, 8, 3)),
+                       unite(box(1, 3, 9, 7), unite(box(2, 7, 8, 8), box(3, 8, 7, 9))))}),
     lineCaseName);
 
 TEST(LineClipping, HugeCoordinatesDrawTheInSurfacePixels) {
@@ -146,6 +151,15 @@ TEST(LineClipping, HugeCoordinatesDrawTheInSurfacePixels) {
     surface = blank(10, 10);
     standin::raster::drawLine(surface, INT_MIN, INT_MAX, INT_MAX, INT_MAX - 7, 5, ink);
     EXPECT_TRUE(pixelsOf(surface, ink).empty());
+
+    surface = blank(10, 10);
+    standin::raster::drawLine(surface, 3, 3, 6, 8, INT_MAX, ink);
+    EXPECT_EQ(pixelsOf(surface, ink).size(), 100u) << "a pen wider than the surface covers it";
+
+    surface = blank(10, 10);
+    // Runs about 5 rows above the diagonal across the surface.
+    standin::raster::drawLine(surface, INT_MIN, INT_MIN, INT_MAX, INT_MAX - 10, 4, ink);
+    EXPECT_FALSE(pixelsOf(surface, ink).empty());
 }
 
 TEST(LineClipping, SlopeIsKeptAcrossTheSurfaceEdge) {
@@ -171,6 +185,7 @@ struct RectangleCase {
     bool hasBrush;
     std::set<Pixel> outline;
     std::set<Pixel> fill;
+    int penWidth = 1;
 };
 
 void PrintTo(const RectangleCase& c, std::ostream* out) { *out << c.what; }
@@ -188,7 +203,7 @@ TEST_P(RectanglePixels, CornersInAnyOrderCoverTheSamePixels) {
                               {c.right, c.bottom, c.left, c.top}};
     for (const auto& order : orders) {
         Surface surface = blank(12, 12);
-        standin::raster::drawRectangle(surface, order[0], order[1], order[2], order[3], c.hasPen, 1, penColour,
+        standin::raster::drawRectangle(surface, order[0], order[1], order[2], order[3], c.hasPen, c.penWidth, penColour,
                                        c.hasBrush, brushColour);
         EXPECT_EQ(pixelsOf(surface, penColour), c.outline) << c.what << " from " << order[0] << "," << order[1];
         EXPECT_EQ(pixelsOf(surface, brushColour), c.fill) << c.what << " from " << order[0] << "," << order[1];
@@ -201,8 +216,15 @@ INSTANTIATE_TEST_SUITE_P(
         RectangleCase{"outline and fill leave out the right column and bottom row", 2, 3, 7, 8, true, true,
                       unite(unite(box(2, 3, 7, 4), box(2, 7, 7, 8)), unite(box(2, 3, 3, 8), box(6, 3, 7, 8))),
                       box(3, 4, 6, 7)},
-        RectangleCase{"hollow", 2, 3, 7, 8, true, false,
-                      unite(unite(box(2, 3, 7, 4), box(2, 7, 7, 8)), unite(box(2, 3, 3, 8), box(6, 3, 7, 8))), {}},
+        RectangleCase{"hollow",
+                      2,
+                      3,
+                      7,
+                      8,
+                      true,
+                      false,
+                      unite(unite(box(2, 3, 7, 4), box(2, 7, 7, 8)), unite(box(2, 3, 3, 8), box(6, 3, 7, 8))),
+                      {}},
         RectangleCase{"without a pen the fill is one smaller", 2, 3, 7, 8, false, true, {}, box(2, 3, 6, 7)},
         RectangleCase{"two by two is all outline", 4, 4, 6, 6, true, true, box(4, 4, 6, 6), {}},
         RectangleCase{"one wide is a column of outline", 4, 2, 5, 9, true, true, box(4, 2, 5, 9), {}},
@@ -210,6 +232,20 @@ INSTANTIATE_TEST_SUITE_P(
         RectangleCase{"one by one draws nothing", 4, 4, 5, 5, true, true, {}, {}},
         RectangleCase{"zero wide draws nothing", 4, 2, 4, 9, true, true, {}, {}},
         RectangleCase{"zero high draws nothing", 1, 6, 9, 6, true, true, {}, {}},
+        RectangleCase{"a wide pen is centred on the one-pixel outline's path with round joins",
+                      5,
+                      5,
+                      9,
+                      9,
+                      true,
+                      true,
+                      [] {
+                          std::set<Pixel> frame = box(4, 4, 9, 9);
+                          frame.erase({6, 6});
+                          return frame;
+                      }(),
+                      {{6, 6}},
+                      2},
         RectangleCase{"huge corners are clipped", INT_MIN, INT_MIN, INT_MAX, 6, true, true, box(0, 5, 12, 6),
                       box(0, 0, 12, 5)}),
     rectangleCaseName);
@@ -329,6 +365,71 @@ TEST(Font, PreferredConsoleFontLoadsWithAsciiGlyphs) {
     EXPECT_EQ(font->glyphWidth, 8);
     EXPECT_EQ(font->glyphHeight, 14);
     EXPECT_NE(font->glyphOfCharacter['A'], font->glyphOfCharacter['B']);
+}
+
+void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void appendLe32(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+}
+
+TEST(Font, Psf2WithUnicodeTableMapsCharactersToTheirGlyphs) {
+    // 10 by 3 glyphs (two bytes a row); glyph g has row 0 = g. The table
+    // lists the glyphs in reverse: glyph g stands for character 127 - g, and
+    // glyph 0 also for U+00E9 (two UTF-8 bytes) and for a sequence.
+    constexpr std::uint32_t count = 128;
+    std::vector<std::uint8_t> bytes = {0x72, 0xB5, 0x4A, 0x86};
+    for (std::uint32_t value : {0u, 32u, 1u, count, 6u, 3u, 10u}) {
+        appendLe32(bytes, value);
+    }
+    for (std::uint32_t glyph = 0; glyph < count; ++glyph) {
+        const std::uint8_t rows[6] = {static_cast<std::uint8_t>(glyph), 0xC0, 0, 0, 0xFF, 0x40};
+        bytes.insert(bytes.end(), rows, rows + 6);
+    }
+    for (std::uint32_t glyph = 0; glyph < count; ++glyph) {
+        bytes.push_back(static_cast<std::uint8_t>(127 - glyph));
+        if (glyph == 0) {
+            bytes.insert(bytes.end(), {0xC3, 0xA9, 0xFE, 'e', 0xCC, 0x81});
+        }
+        bytes.push_back(0xFF);
+    }
+    const std::string path = testing::TempDir() + "raster_test_font.psf";
+    writeBytes(path, bytes);
+    const auto font = standin::raster::loadPsfFont(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->glyphWidth, 10);
+    EXPECT_EQ(font->glyphHeight, 3);
+    EXPECT_EQ(font->glyphOfCharacter['A'], 127 - 'A');
+    EXPECT_EQ(font->glyphOfCharacter[0xE9], 0);
+    EXPECT_EQ(font->glyphOfCharacter[0xE8], font->glyphOfCharacter['?']) << "unlisted characters show as '?'";
+    EXPECT_TRUE(font->pixelSet(5, 5, 0));  // row 0 of glyph 5 is 00000101 00...
+    EXPECT_FALSE(font->pixelSet(5, 4, 0));
+    EXPECT_TRUE(font->pixelSet(5, 9, 2));  // row 2's second byte 0x40 is the tenth column
+    EXPECT_TRUE(font->pixelSet(5, 8, 0));  // row 0's second byte 0xC0
+}
+
+TEST(Font, Psf1WithoutTableMapsCharacterToSameGlyph) {
+    std::vector<std::uint8_t> bytes = {0x36, 0x04, 0x00, 0x02};
+    for (int glyph = 0; glyph < 256; ++glyph) {
+        bytes.push_back(static_cast<std::uint8_t>(glyph));
+        bytes.push_back(0x81);
+    }
+    const std::string path = testing::TempDir() + "raster_test_font1.psf";
+    writeBytes(path, bytes);
+    const auto font = standin::raster::loadPsfFont(path);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->glyphWidth, 8);
+    EXPECT_EQ(font->glyphHeight, 2);
+    EXPECT_EQ(font->glyphOfCharacter['Z'], 'Z');
+    EXPECT_TRUE(font->pixelSet('Z', 7, 1));
+    EXPECT_FALSE(font->pixelSet('Z', 6, 1));
 }
 
 TEST(Font, MissingOrMalformedFilesAreRefused) {

@@ -181,7 +181,8 @@ std::optional<BitmapFont> parsePsf2(const std::vector<std::uint8_t>& bytes) {
     font.bytesPerRow = static_cast<int>((width + 7) / 8);
     font.bytesPerGlyph = static_cast<int>(perGlyph);
     font.glyphCount = static_cast<int>(count);
-    font.glyphBits.assign(bytes.begin() + headerSize, bytes.begin() + static_cast<std::ptrdiff_t>(headerSize + glyphBytes));
+    font.glyphBits.assign(bytes.begin() + headerSize,
+                          bytes.begin() + static_cast<std::ptrdiff_t>(headerSize + glyphBytes));
     std::array<bool, 256> seen{};
     const bool hasTable = (flags & flagHasTable) != 0;
     if (hasTable) {
@@ -221,8 +222,8 @@ std::optional<BitmapFont> parsePsf2(const std::vector<std::uint8_t>& bytes) {
 }  // namespace
 
 bool BitmapFont::pixelSet(int glyph, int column, int row) const {
-    const std::size_t at = static_cast<std::size_t>(glyph) * bytesPerGlyph + static_cast<std::size_t>(row) * bytesPerRow +
-                           static_cast<std::size_t>(column / 8);
+    const std::size_t at = static_cast<std::size_t>(glyph) * bytesPerGlyph +
+                           static_cast<std::size_t>(row) * bytesPerRow + static_cast<std::size_t>(column / 8);
     return (glyphBits[at] >> (7 - column % 8) & 1) != 0;
 }
 

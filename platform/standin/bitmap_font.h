@@ -17,8 +17,8 @@ struct BitmapFont {
     int bytesPerRow = 0;
     int bytesPerGlyph = 0;
     int glyphCount = 0;
-    std::vector<std::uint8_t> glyphBits;        // glyph after glyph, rows top down, leftmost pixel in the high bit
-    std::array<int, 256> glyphOfCharacter{};    // ISO 8859-1 character to glyph index
+    std::vector<std::uint8_t> glyphBits;      // glyph after glyph, rows top down, leftmost pixel in the high bit
+    std::array<int, 256> glyphOfCharacter{};  // ISO 8859-1 character to glyph index
 
     bool pixelSet(int glyph, int column, int row) const;
 };

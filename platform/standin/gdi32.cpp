@@ -8,9 +8,14 @@
 #include "surface.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
+
+// Largest window surface painted; see standin::setSurfaceLimit.
+std::atomic<int> surfaceLimitSide{8192};
+std::atomic<long long> surfaceLimitArea{64LL * 1024 * 1024};
 
 namespace {
 
@@ -165,13 +170,22 @@ Handle createObject(const GdiObject& object) {
 
 }  // namespace
 
+namespace standin {
+
+void setSurfaceLimit(int largestSide, long long largestArea) {
+    surfaceLimitSide = std::max(largestSide, 0);
+    surfaceLimitArea = std::max(largestArea, 0LL);
+}
+
+}  // namespace standin
+
 namespace standin::detail {
 
 HDC acquireWindowDc(HWND window, int clientWidth, int clientHeight) {
     // Like a window larger than the screen, a client area beyond the largest
     // surface keeps its size but is only painted where the surface reaches.
-    constexpr int largestSide = 4096;
-    constexpr long long largestArea = 4LL * 1024 * 1024;
+    const int largestSide = surfaceLimitSide.load();
+    const long long largestArea = surfaceLimitArea.load();
     const int width = std::clamp(clientWidth, 0, largestSide);
     const int height = std::clamp(clientHeight, 0, static_cast<int>(std::min<long long>(
                                                        largestSide, width == 0 ? largestSide : largestArea / width)));

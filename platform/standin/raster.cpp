@@ -6,9 +6,9 @@
 // (or wider) intermediates, so any int coordinates cost at most the surface.
 #include "platform/standin/raster.h"
 
-#include "platform/standin/bitmap_font.h"
-
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <limits>
 #include <utility>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "platform/standin/bitmap_font.h"
 
 namespace standin::raster {
 
@@ -100,37 +100,161 @@ void drawThinLine(Surface& surface, std::int64_t x0, std::int64_t y0, std::int64
     }
 }
 
-// A wide PS_SOLID pen draws the segment with round caps at both ends, the end
-// point included: a pixel is covered when its sample point lies within the
-// cap radius of the segment. Even widths sample at the pixel's lower right
-// corner (the stroke is centred between pixels), odd widths at its centre.
-void drawWideLine(Surface& surface, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int penWidth,
-                  std::uint32_t colour) {
-    const double radius = penWidth / 2.0 - 0.25;
-    const double sampleOffset = penWidth % 2 == 0 ? 0.5 : 0.0;
-    const auto reach = static_cast<std::int64_t>(std::ceil(radius)) + 1;
-    const std::int64_t left = std::max<std::int64_t>(std::min(x0, x1) - reach, 0);
-    const std::int64_t right = std::min<std::int64_t>(std::max(x0, x1) + reach, surface.width - 1);
-    const std::int64_t top = std::max<std::int64_t>(std::min(y0, y1) - reach, 0);
-    const std::int64_t bottom = std::min<std::int64_t>(std::max(y0, y1) + reach, surface.height - 1);
-    const double ax = static_cast<double>(x0);
-    const double ay = static_cast<double>(y0);
-    const double dx = static_cast<double>(x1 - x0);
-    const double dy = static_cast<double>(y1 - y0);
-    const double lengthSquared = dx * dx + dy * dy;
-    for (std::int64_t y = top; y <= bottom; ++y) {
-        for (std::int64_t x = left; x <= right; ++x) {
-            const double px = static_cast<double>(x) + sampleOffset - ax;
-            const double py = static_cast<double>(y) + sampleOffset - ay;
-            double t = lengthSquared > 0 ? (px * dx + py * dy) / lengthSquared : 0.0;
-            t = std::clamp(t, 0.0, 1.0);
-            const double ex = px - t * dx;
-            const double ey = py - t * dy;
-            if (ex * ex + ey * ey <= radius * radius) {
-                putPixel(surface, x, y, colour);
+// Ceiling of a / b for b > 0.
+Wide ceilDiv(Wide a, Wide b) { return -floorDiv(-a, b); }
+
+// Largest s >= 0 with s * s <= value, for value >= 0.
+Wide integerSqrt(Wide value) {
+    auto root = static_cast<Wide>(std::sqrt(static_cast<double>(value)));
+    while (root > 0 && root * root > value) {
+        --root;
+    }
+    while ((root + 1) * (root + 1) <= value) {
+        ++root;
+    }
+    return root;
+}
+
+// The widest |U| of the parity of `parity` that the cap covers on the row V,
+// in doubled coordinates (see drawCap); -1 when it covers nothing there.
+Wide capHalfSpanDoubled(Wide diameter, Wide v, Wide parity) {
+    const Wide absV = v < 0 ? -v : v;
+    Wide widest = -1;
+    const Wide roomAcross = diameter * diameter - (absV - 1) * (absV - 1);  // U^2 < roomAcross
+    if (roomAcross >= 1) {
+        widest = std::max(widest, integerSqrt(roomAcross - 1));
+    }
+    const Wide roomAlong = diameter * diameter - absV * absV;  // (|U| - 1)^2 < roomAlong
+    if (roomAlong >= 1) {
+        widest = std::max(widest, integerSqrt(roomAlong - 1) + 1);
+    }
+    if (widest >= 0 && (widest - parity) % 2 != 0) {
+        --widest;
+    }
+    return widest;
+}
+
+// The round cap of a wide pen, as GDI draws a zero-length wide line (the
+// shapes were measured for widths 2 to 41). It is the circle of radius
+// r = (penWidth - 1) / 2 traced through pixel centres, each octant stepping
+// along its own axis, and filled: with (u, v) a pixel centre's offset from
+// the cap's centre, the pixels with u^2 + (|v| - 1/2)^2 < r^2 or
+// (|u| - 1/2)^2 + v^2 < r^2. The centre is the end point for odd widths, half a
+// pixel up and left of it for even ones. So width 3 is a plus and width 5 a
+// 5 by 5 square without its corners; width 2, which the rule leaves empty, is
+// the 2 by 2 square above and left of the end point.
+void drawCap(Surface& surface, std::int64_t x, std::int64_t y, int penWidth, std::uint32_t colour) {
+    if (penWidth == 2) {
+        fillClipped(surface, x - 1, y - 1, x + 1, y + 1, colour);
+        return;
+    }
+    // Doubled coordinates keep everything whole: U = 2u, V = 2v, diameter 2r.
+    const Wide diameter = static_cast<Wide>(penWidth) - 1;
+    const Wide parity = penWidth % 2 == 0 ? 1 : 0;
+    const Wide reach = penWidth / 2 + 1;
+    const Wide top = std::max<Wide>(static_cast<Wide>(y) - reach, 0);
+    const Wide bottom = std::min<Wide>(static_cast<Wide>(y) + reach, surface.height - 1);
+    for (Wide row = top; row <= bottom; ++row) {
+        const Wide widest = capHalfSpanDoubled(diameter, 2 * (row - y) + parity, parity);
+        if (widest < 0) {
+            continue;
+        }
+        // Columns with -widest <= 2 (column - x) + parity <= widest.
+        const Wide left = x + ceilDiv(-widest - parity, 2);
+        const Wide right = x + floorDiv(widest - parity, 2);
+        fillClipped(surface, static_cast<std::int64_t>(std::max<Wide>(left, -1)), static_cast<std::int64_t>(row),
+                    static_cast<std::int64_t>(std::min<Wide>(right + 1, surface.width)),
+                    static_cast<std::int64_t>(row) + 1, colour);
+    }
+}
+
+struct Point64 {
+    std::int64_t x;
+    std::int64_t y;
+};
+
+// Fills a convex polygon with GDI's polygon rule: on each row y, the pixels
+// from the first edge crossing x (rounded up) to before the last one (rounded
+// up), an edge counting on the rows from its upper end up to but not
+// including its lower end. Only the rows of the surface are visited.
+void fillConvexPolygon(Surface& surface, const Point64* corners, int count, std::uint32_t colour) {
+    std::int64_t top = corners[0].y;
+    std::int64_t bottom = corners[0].y;
+    for (int i = 1; i < count; ++i) {
+        top = std::min(top, corners[i].y);
+        bottom = std::max(bottom, corners[i].y);
+    }
+    top = std::max<std::int64_t>(top, 0);
+    bottom = std::min<std::int64_t>(bottom, surface.height);
+    for (std::int64_t y = top; y < bottom; ++y) {
+        bool found = false;
+        Wide spanLeft = 0;
+        Wide spanRight = 0;
+        for (int i = 0; i < count; ++i) {
+            const Point64& a = corners[i];
+            const Point64& b = corners[(i + 1) % count];
+            const Point64& upper = a.y < b.y ? a : b;
+            const Point64& lower = a.y < b.y ? b : a;
+            if (upper.y == lower.y || y < upper.y || y >= lower.y) {
+                continue;
+            }
+            // The edge's x on row y is upper.x + (y - upper.y) * dx / dy; its ceiling exactly.
+            const Wide dy = lower.y - upper.y;
+            const Wide crossing = upper.x + ceilDiv(static_cast<Wide>(y - upper.y) * (lower.x - upper.x), dy);
+            spanLeft = found ? std::min(spanLeft, crossing) : crossing;
+            spanRight = found ? std::max(spanRight, crossing) : crossing;
+            found = true;
+        }
+        if (found) {
+            const Wide left = std::max<Wide>(spanLeft, 0);
+            const Wide right = std::min<Wide>(spanRight, surface.width);
+            if (left < right) {
+                fillClipped(surface, static_cast<std::int64_t>(left), y, static_cast<std::int64_t>(right), y + 1,
+                            colour);
             }
         }
     }
+}
+
+// A wide PS_SOLID pen is a geometric pen with round caps: GDI covers both caps
+// (drawCap, the end point included) and the band between them. A horizontal
+// band covers the rows y - penWidth / 2 up to penWidth rows on, between the two
+// ends; a vertical one likewise in columns. A sloped band is the parallelogram
+// through the end points offset across the line by the pen's half width,
+// split into x and y parts each rounded to whole pixels: the half on the right
+// (larger x) side rounded from (part + 1) / 2, the other from part / 2.
+void drawWideLine(Surface& surface, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int penWidth,
+                  std::uint32_t colour) {
+    drawCap(surface, x0, y0, penWidth, colour);
+    drawCap(surface, x1, y1, penWidth, colour);
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = y1 - y0;
+    const std::int64_t before = penWidth / 2;
+    if (dx == 0 && dy == 0) {
+        return;
+    }
+    if (dy == 0) {
+        fillClipped(surface, std::min(x0, x1), y0 - before, std::max(x0, x1) + 1, y0 - before + penWidth, colour);
+        return;
+    }
+    if (dx == 0) {
+        fillClipped(surface, x0 - before, std::min(y0, y1), x0 - before + penWidth, std::max(y0, y1) + 1, colour);
+        return;
+    }
+    const double length = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+    const double acrossX = penWidth * std::fabs(static_cast<double>(dy)) / length;
+    const double acrossY = penWidth * std::fabs(static_cast<double>(dx)) / length;
+    const auto roundHalfUp = [](double value) { return static_cast<std::int64_t>(std::floor(value + 0.5)); };
+    // On the right-hand side the offset across the line goes up when the line
+    // runs down to the right (dx and dy of one sign), and down otherwise.
+    const std::int64_t ySign = (dx > 0) == (dy > 0) ? -1 : 1;
+    const Point64 rightHalf{roundHalfUp((acrossX + 1) / 2), ySign * roundHalfUp((acrossY + 1) / 2)};
+    const Point64 leftHalf{-roundHalfUp(acrossX / 2), -ySign * roundHalfUp(acrossY / 2)};
+    const Point64 corners[4] = {{x0 + rightHalf.x, y0 + rightHalf.y},
+                                {x1 + rightHalf.x, y1 + rightHalf.y},
+                                {x1 + leftHalf.x, y1 + leftHalf.y},
+                                {x0 + leftHalf.x, y0 + leftHalf.y}};
+    fillConvexPolygon(surface, corners, 4, colour);
 }
 
 // The glyph width scaled to the cell height, rounded; without a font the
@@ -185,8 +309,9 @@ void drawLine(Surface& surface, int x0, int y0, int x1, int y1, int penWidth, st
 void drawRectangle(Surface& surface, int left, int top, int right, int bottom, bool hasPen, int penWidth,
                    std::uint32_t penColour, bool hasBrush, std::uint32_t brushColour) {
     // GDI orders the corners, then leaves out the right column and the bottom
-    // row. The pen runs round the inside of what remains; the brush fills
-    // what the pen leaves, or, without a pen, the same smaller rectangle.
+    // row. The pen strokes the closed path round the edge of what remains;
+    // the brush fills inside that path, or, without a pen, the rectangle
+    // that remains less its right column and bottom row.
     const std::int64_t l = std::min(left, right);
     const std::int64_t r = std::max(left, right);
     const std::int64_t t = std::min(top, bottom);
@@ -200,24 +325,30 @@ void drawRectangle(Surface& surface, int left, int top, int right, int bottom, b
         }
         return;
     }
-    const std::int64_t inset = std::max(penWidth, 1);
     if (hasBrush) {
-        fillClipped(surface, l + inset, t + inset, r - inset, b - inset, brushColour);
+        fillClipped(surface, l + 1, t + 1, r - 1, b - 1, brushColour);
+    }
+    if (penWidth > 1) {
+        // A wide pen strokes the same closed path, centred on it, with round
+        // joins: the four sides as wide lines with their round ends.
+        drawWideLine(surface, l, t, r - 1, t, penWidth, penColour);
+        drawWideLine(surface, r - 1, t, r - 1, b - 1, penWidth, penColour);
+        drawWideLine(surface, r - 1, b - 1, l, b - 1, penWidth, penColour);
+        drawWideLine(surface, l, b - 1, l, t, penWidth, penColour);
+        return;
     }
     // The outline is the closed path through the four inner corners drawn
     // with one-pixel steps, so a 1 by 1 rectangle has no outline at all.
     if (r - l == 1 && b - t == 1) {
         return;
     }
-    fillClipped(surface, l, t, r, std::min(t + inset, b), penColour);
-    fillClipped(surface, l, std::max(b - inset, t), r, b, penColour);
-    fillClipped(surface, l, t, std::min(l + inset, r), b, penColour);
-    fillClipped(surface, std::max(r - inset, l), t, r, b, penColour);
+    fillClipped(surface, l, t, r, t + 1, penColour);
+    fillClipped(surface, l, b - 1, r, b, penColour);
+    fillClipped(surface, l, t, l + 1, b, penColour);
+    fillClipped(surface, r - 1, t, r, b, penColour);
 }
 
-int textCellWidth(int cellHeight) {
-    return cellWidthInFont(consoleFont(), textCellHeight(cellHeight));
-}
+int textCellWidth(int cellHeight) { return cellWidthInFont(consoleFont(), textCellHeight(cellHeight)); }
 
 int textCellHeight(int cellHeight) {
     constexpr int defaultHeight = 14;
@@ -278,7 +409,8 @@ bool writePng(const Surface& surface, const std::string& path) {
     if (surface.width <= 0 || surface.height <= 0 || path.empty()) {
         return false;
     }
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height) * 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(surface.width) * static_cast<std::size_t>(surface.height) *
+                                  3);
     for (std::size_t i = 0; i < surface.pixels.size(); ++i) {
         rgb[3 * i] = static_cast<std::uint8_t>(surface.pixels[i] >> 16);
         rgb[3 * i + 1] = static_cast<std::uint8_t>(surface.pixels[i] >> 8);

@@ -29,11 +29,17 @@ void resizeSurface(Surface& surface, int width, int height, std::uint32_t fill);
 void fillRect(Surface& surface, int left, int top, int right, int bottom, std::uint32_t colour);
 
 // A line from (x0, y0) towards (x1, y1) as LineTo draws it with a PS_SOLID pen
-// of `penWidth`: the end point is left out. Any int coordinates, clipped.
+// of `penWidth`. Widths 0 and 1 draw one-pixel steps with the end point left
+// out; wider pens draw GDI's band with round caps, the end point included
+// (raster.cpp has the exact rules). Any int coordinates, clipped first, so
+// the cost is bounded by the surface.
 void drawLine(Surface& surface, int x0, int y0, int x1, int y1, int penWidth, std::uint32_t colour);
 
 // Rectangle(): corners in any order; outlined with the pen (if any) and filled
-// with the brush (if any), as GDI does.
+// with the brush (if any), as GDI does: the right column and bottom row are
+// left out, a zero-wide or zero-high rectangle draws nothing, a 1 by 1 one
+// with a one-pixel pen draws nothing, and without a pen the brush fills a
+// rectangle one pixel smaller to the right and bottom.
 void drawRectangle(Surface& surface, int left, int top, int right, int bottom, bool hasPen, int penWidth,
                    std::uint32_t penColour, bool hasBrush, std::uint32_t brushColour);
 

@@ -40,8 +40,11 @@ int selectedGdiObjects();         // created objects currently selected into som
 int deletionsWhileSelected();     // DeleteObject calls on an object still selected
 int openPaints();                 // BeginPaint calls not yet matched by EndPaint
 
-// The next `count` calls of `function` (for example "CreatePen",
-// "RegisterClassExA", "CreateWindowExA") fail as Win32 reports failure.
+// The next `count` calls of `function` fail as Win32 reports failure (still
+// logged). Honoured by RegisterClassExA (0), CreateWindowExA (null), SetTimer
+// (0), GetClientRect (FALSE), GetMessageA (-1), BeginPaint (null), CreatePen,
+// CreateSolidBrush, CreateFontA and SelectObject (null). A count of 0 or less
+// cancels what is pending for `function`.
 void failNext(const std::string& function, int count = 1);
 
 struct MessageBoxShown {
@@ -67,6 +70,11 @@ bool saveWindowPng(HWND window, const std::string& path);
 // ever arrive (no message queued, nothing to paint, no timer), so that a test
 // can act on a message loop that is known to be idle.
 void waitUntilThreadIdle(DWORD threadId);
+
+// Windows are painted into a surface of at most `largestSide` pixels a side
+// and `largestArea` pixels in all (8192 and 64 Mi at start); a larger client
+// area keeps its size, and only the part the surface covers is painted.
+void setSurfaceLimit(int largestSide, long long largestArea);
 
 // Forgets every window, class, timer, queued message, GDI object, logged call,
 // injected failure and message box, and resets the clocks.

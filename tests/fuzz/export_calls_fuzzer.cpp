@@ -85,6 +85,9 @@ int windowSide(Input& input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     standin::resetAll();
+    // Huge client areas keep their size for the chart's arithmetic; painting
+    // only a corner of them keeps each input fast.
+    standin::setSurfaceLimit(256, 256 * 256);
     loadChartState();
     Input input(data, size);
     int windowsOpened = 0;
@@ -97,7 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int gridLabelEvery = input.integer();
             const int priceDigits = input.integer();
             const int emaPeriod = input.integer();
-            const int emaPenWidth = input.integer() % 64;
+            const int emaPenWidth = input.integer();
             const int emaBehindCandles = input.integer();
             const int emaShift = input.integer();
             windowparam(maxVisibleCandles, priceStep, gridLabelEvery, priceDigits, emaPeriod, emaPenWidth,
@@ -126,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 4:
         case 5:
             // Bounded pumping: each call handles one message.
-            for (int call = 1 + input.byte() % 4; call > 0 && pumps < 400; --call, ++pumps) windowontimer();
+            for (int call = 1 + input.byte() % 4; call > 0 && pumps < 100; --call, ++pumps) windowontimer();
             break;
         case 6:
             if (chartState.chartWindow != nullptr) {

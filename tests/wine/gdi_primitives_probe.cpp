@@ -18,34 +18,34 @@ bool drawCase(HDC dc, std::uint32_t* pixels, const primitive_cases::PrimitiveCas
     }
     GdiFlush();
     switch (c.kind) {
-    case primitive_cases::Kind::line: {
-        HPEN pen = CreatePen(PS_SOLID, c.penWidth, c.penColour);
-        HGDIOBJ oldPen = SelectObject(dc, pen);
-        MoveToEx(dc, c.x0, c.y0, nullptr);
-        LineTo(dc, c.x1, c.y1);
-        SelectObject(dc, oldPen);
-        DeleteObject(pen);
-        break;
-    }
-    case primitive_cases::Kind::rectangle: {
-        HPEN pen = c.penWidth > 0 ? CreatePen(PS_SOLID, c.penWidth, c.penColour) : nullptr;
-        HBRUSH brush = c.hasBrush ? CreateSolidBrush(c.brushColour) : nullptr;
-        HGDIOBJ oldPen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
-        HGDIOBJ oldBrush = SelectObject(dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
-        Rectangle(dc, c.x0, c.y0, c.x1, c.y1);
-        SelectObject(dc, oldPen);
-        SelectObject(dc, oldBrush);
-        if (pen) DeleteObject(pen);
-        if (brush) DeleteObject(brush);
-        break;
-    }
-    case primitive_cases::Kind::fillRect: {
-        HBRUSH brush = CreateSolidBrush(c.brushColour);
-        RECT rect = {c.x0, c.y0, c.x1, c.y1};
-        FillRect(dc, &rect, brush);
-        DeleteObject(brush);
-        break;
-    }
+        case primitive_cases::Kind::line: {
+            HPEN pen = CreatePen(PS_SOLID, c.penWidth, c.penColour);
+            HGDIOBJ oldPen = SelectObject(dc, pen);
+            MoveToEx(dc, c.x0, c.y0, nullptr);
+            LineTo(dc, c.x1, c.y1);
+            SelectObject(dc, oldPen);
+            DeleteObject(pen);
+            break;
+        }
+        case primitive_cases::Kind::rectangle: {
+            HPEN pen = c.penWidth > 0 ? CreatePen(PS_SOLID, c.penWidth, c.penColour) : nullptr;
+            HBRUSH brush = c.hasBrush ? CreateSolidBrush(c.brushColour) : nullptr;
+            HGDIOBJ oldPen = SelectObject(dc, pen ? static_cast<HGDIOBJ>(pen) : GetStockObject(NULL_PEN));
+            HGDIOBJ oldBrush = SelectObject(dc, brush ? static_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+            Rectangle(dc, c.x0, c.y0, c.x1, c.y1);
+            SelectObject(dc, oldPen);
+            SelectObject(dc, oldBrush);
+            if (pen) DeleteObject(pen);
+            if (brush) DeleteObject(brush);
+            break;
+        }
+        case primitive_cases::Kind::fillRect: {
+            HBRUSH brush = CreateSolidBrush(c.brushColour);
+            RECT rect = {c.x0, c.y0, c.x1, c.y1};
+            FillRect(dc, &rect, brush);
+            DeleteObject(brush);
+            break;
+        }
     }
     GdiFlush();
     return true;
@@ -61,11 +61,12 @@ void printFontMetrics(HDC dc) {
     GetTextMetricsA(dc, &metrics);
     GetTextExtentPoint32A(dc, "0123456789", 10, &extent);
     GetTextFaceA(dc, sizeof face, face);
-    std::printf("font \"%s\": height %ld ascent %ld descent %ld average width %ld maximum width %ld, "
-                "\"0123456789\" is %ld x %ld\n",
-                face, static_cast<long>(metrics.tmHeight), static_cast<long>(metrics.tmAscent),
-                static_cast<long>(metrics.tmDescent), static_cast<long>(metrics.tmAveCharWidth),
-                static_cast<long>(metrics.tmMaxCharWidth), static_cast<long>(extent.cx), static_cast<long>(extent.cy));
+    std::printf(
+        "font \"%s\": height %ld ascent %ld descent %ld average width %ld maximum width %ld, "
+        "\"0123456789\" is %ld x %ld\n",
+        face, static_cast<long>(metrics.tmHeight), static_cast<long>(metrics.tmAscent),
+        static_cast<long>(metrics.tmDescent), static_cast<long>(metrics.tmAveCharWidth),
+        static_cast<long>(metrics.tmMaxCharWidth), static_cast<long>(extent.cx), static_cast<long>(extent.cy));
     SelectObject(dc, oldFont);
     DeleteObject(font);
 }

@@ -4,8 +4,10 @@
 // same list.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace primitive_cases {
@@ -13,7 +15,8 @@ namespace primitive_cases {
 enum class Kind { line, rectangle, fillRect };
 
 // One primitive on a surface of its own, which starts out filled with
-// `background`. Colours are COLORREF values (0x00BBGGRR).
+// `background` (a pixel value, 0x00RRGGBB). The other colours are COLORREF
+// values (0x00BBGGRR).
 struct PrimitiveCase {
     std::string name;
     std::string group;  // cases compared and reported together
@@ -89,20 +92,56 @@ inline std::vector<PrimitiveCase> allCases() {
                 cases.push_back(lineCase("long reversed", 91, end[0], end[1], 45, 45, penWidth));
             }
         }
-        // Lines that leave the surface, farAway and less farAway, including the
+        // Lines that leave the surface, far and less far, including the
         // largest coordinates GDI keeps exact.
         const int farAway = 1 << 26;
-        const int crossings[][4] = {{-30, 7, 70, 31},       {70, 31, -30, 7},          {5, -40, 29, 80},
-                                    {-1000, -990, 1040, 1050}, {-farAway, 20, farAway, 21},       {20, -farAway, 21, farAway},
-                                    {-farAway, -farAway + 20, farAway, farAway + 20}, {farAway, 3, -farAway, 37}, {-100000, 30, 100000, 10}};
+        const int crossings[][4] = {{-30, 7, 70, 31},
+                                    {70, 31, -30, 7},
+                                    {5, -40, 29, 80},
+                                    {-1000, -990, 1040, 1050},
+                                    {-100000, 30, 100000, 10},
+                                    {-farAway, 20, farAway, 21},
+                                    {farAway, 3, -farAway, 37},
+                                    {20, -farAway, 21, farAway},
+                                    {-farAway, -farAway + 20, farAway, farAway + 20},
+                                    {INT_MIN, 5, INT_MAX, 30},
+                                    {INT_MAX, INT_MAX, INT_MIN, INT_MIN},
+                                    {17, INT_MIN, 23, INT_MAX}};
         for (const auto& crossing : crossings) {
             cases.push_back(lineCase("clipped", 41, crossing[0], crossing[1], crossing[2], crossing[3], penWidth));
         }
     }
+    // Pens wider than the chart's usual ones: dots and lines at a few slopes.
+    for (int penWidth : {6, 7, 8, 10, 15, 21}) {
+        for (const auto& end : {std::pair<int, int>{30, 30},
+                                {30, 51},
+                                {51, 30},
+                                {9, 30},
+                                {30, 9},
+                                {47, 37},
+                                {41, 13},
+                                {13, 19},
+                                {20, 47},
+                                {-20, 90}}) {
+            cases.push_back(lineCase("wider", 61, 30, 30, end.first, end.second, penWidth));
+        }
+    }
+    // The round cap alone (a zero-length line) for more widths.
+    for (int penWidth : {9, 11, 12, 13, 14, 16, 20, 25, 30, 31, 40, 41}) {
+        cases.push_back(lineCase("wider", 61, 30, 30, 30, 30, penWidth));
+    }
     // Rectangles: corners in all four orders, sizes down to zero, the pen
     // widths and brushes the chart uses.
-    const int boxes[][4] = {{4, 5, 15, 12}, {3, 3, 5, 5}, {3, 3, 4, 4}, {3, 3, 4, 9}, {3, 3, 9, 4},
-                            {6, 6, 6, 14},  {6, 6, 14, 6}, {6, 6, 6, 6},  {5, 5, 7, 15}, {-50, -40, 12, 13},
+    const int boxes[][4] = {{4, 5, 15, 12},
+                            {3, 3, 5, 5},
+                            {3, 3, 4, 4},
+                            {3, 3, 4, 9},
+                            {3, 3, 9, 4},
+                            {6, 6, 6, 14},
+                            {6, 6, 14, 6},
+                            {6, 6, 6, 6},
+                            {5, 5, 7, 15},
+                            {-50, -40, 12, 13},
                             {8, 8, 1 << 30, -(1 << 30)}};
     for (const auto& box : boxes) {
         const int corners[4][4] = {{box[0], box[1], box[2], box[3]},
@@ -111,12 +150,23 @@ inline std::vector<PrimitiveCase> allCases() {
                                    {box[2], box[3], box[0], box[1]}};
         for (const auto& corner : corners) {
             for (int penWidth : {0, 1}) {
-                cases.push_back(rectangleCase("rectangle", corner[0], corner[1], corner[2], corner[3], penWidth, true,
-                                              white));
-                cases.push_back(rectangleCase("rectangle", corner[0], corner[1], corner[2], corner[3], penWidth, true,
-                                              black));
+                cases.push_back(
+                    rectangleCase("rectangle", corner[0], corner[1], corner[2], corner[3], penWidth, true, white));
+                cases.push_back(
+                    rectangleCase("rectangle", corner[0], corner[1], corner[2], corner[3], penWidth, true, black));
             }
             cases.push_back(rectangleCase("rectangle", corner[0], corner[1], corner[2], corner[3], 1, false, 0));
+        }
+    }
+    // Rectangles outlined with wide pens.
+    const int wideBoxes[][4] = {{4, 5, 15, 12}, {5, 5, 9, 9}, {6, 6, 8, 8}, {6, 6, 7, 12}, {3, 9, 18, 10}};
+    for (const auto& box : wideBoxes) {
+        for (int penWidth = 2; penWidth <= 5; ++penWidth) {
+            PrimitiveCase c =
+                rectangleCase("rectangle wide pen", box[0], box[1], box[2], box[3], penWidth, true, white);
+            cases.push_back(c);
+            c = rectangleCase("rectangle wide pen", box[2], box[3], box[0], box[1], penWidth, false, 0);
+            cases.push_back(c);
         }
     }
     // FillRect as the chart uses it, and the edge cases of its rectangle.
@@ -124,8 +174,8 @@ inline std::vector<PrimitiveCase> allCases() {
     for (const auto& fill : fills) {
         PrimitiveCase c = rectangleCase("fillrect", fill[0], fill[1], fill[2], fill[3], 0, true, white);
         c.kind = Kind::fillRect;
-        c.name = "fillrect (" + std::to_string(fill[0]) + "," + std::to_string(fill[1]) + "," + std::to_string(fill[2]) +
-                 "," + std::to_string(fill[3]) + ")";
+        c.name = "fillrect (" + std::to_string(fill[0]) + "," + std::to_string(fill[1]) + "," +
+                 std::to_string(fill[2]) + "," + std::to_string(fill[3]) + ")";
         cases.push_back(c);
     }
     return cases;

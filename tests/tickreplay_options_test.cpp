@@ -1,0 +1,151 @@
+// tickreplay's command line: each option reaches its own field, values are
+// checked, and usage errors name what was wrong.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ParseResult {
+    bool proceed = false;
+    int exitCode = -1;
+    Options options;
+    std::string out;
+    std::string err;
+};
+
+ParseResult parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "tickreplay");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    ParseResult result;
+    std::ostringstream out;
+    std::ostringstream err;
+    result.proceed =
+        parseOptions(static_cast<int>(args.size()), argv.data(), result.options, result.exitCode, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+}
+
+TEST(TickreplayOptions, defaultsAreTheChartsLoadValues) {
+    const ParseResult result = parse({});
+    ASSERT_TRUE(result.proceed);
+    const ChartParams& params = result.options.params;
+    EXPECT_EQ(params.maxVisibleCandles, 120);
+    EXPECT_DOUBLE_EQ(params.priceStep, 0.001);
+    EXPECT_EQ(params.gridLabelEvery, 20);
+    EXPECT_EQ(params.priceDigits, 3);
+    EXPECT_EQ(params.emaPeriod, 20);
+    EXPECT_EQ(params.emaPenWidth, 2);
+    EXPECT_FALSE(params.emaBehindCandles);
+    EXPECT_EQ(params.emaShift, 1);
+    EXPECT_TRUE(result.options.input.empty());
+    EXPECT_EQ(result.options.output, "chart.png");
+    EXPECT_EQ(result.options.frameEvery, 0);
+}
+
+TEST(TickreplayOptions, everySettingReachesItsOwnField) {
+    const ParseResult result =
+        parse({"ticks.csv", "--max-visible-candles=7", "--price-step", "0.25", "--grid-label-every=3",
+               "--price-digits=4", "--ema-period", "9", "--ema-pen-width=5", "--ema-behind-candles", "--ema-shift=-2",
+               "-o", "out.png", "--title=T", "--size=800x600"});
+    ASSERT_TRUE(result.proceed) << result.err;
+    const Options& options = result.options;
+    EXPECT_EQ(options.params.maxVisibleCandles, 7);
+    EXPECT_DOUBLE_EQ(options.params.priceStep, 0.25);
+    EXPECT_EQ(options.params.gridLabelEvery, 3);
+    EXPECT_EQ(options.params.priceDigits, 4);
+    EXPECT_EQ(options.params.emaPeriod, 9);
+    EXPECT_EQ(options.params.emaPenWidth, 5);
+    EXPECT_TRUE(options.params.emaBehindCandles);
+    EXPECT_EQ(options.params.emaShift, -2);
+    EXPECT_EQ(options.input, "ticks.csv");
+    EXPECT_EQ(options.output, "out.png");
+    EXPECT_EQ(options.title, "T");
+    EXPECT_TRUE(options.sizeGiven);
+    EXPECT_EQ(options.width, 800);
+    EXPECT_EQ(options.height, 600);
+}
+
+TEST(TickreplayOptions, emaBehindCandlesTakesAnOptionalZeroOrOne) {
+    EXPECT_FALSE(parse({"--ema-behind-candles=0"}).options.params.emaBehindCandles);
+    EXPECT_TRUE(parse({"--ema-behind-candles=1"}).options.params.emaBehindCandles);
+    // A bare flag means true and leaves the next word as the tick file.
+    const ParseResult bare = parse({"--ema-behind-candles", "ticks.csv"});
+    EXPECT_TRUE(bare.options.params.emaBehindCandles);
+    EXPECT_EQ(bare.options.input, "ticks.csv");
+}
+
+TEST(TickreplayOptions, standardInputAndFrames) {
+    const ParseResult stdinRun = parse({"-", "--frames", "dir"});
+    ASSERT_TRUE(stdinRun.proceed);
+    EXPECT_EQ(stdinRun.options.input, "-");
+    EXPECT_EQ(stdinRun.options.framesDir, "dir");
+    EXPECT_EQ(stdinRun.options.frameEvery, defaultFrameEvery);
+    EXPECT_EQ(parse({"--frames=dir", "--every=5"}).options.frameEvery, 5);
+    EXPECT_TRUE(parse({"--skip-bad"}).options.skipBad);
+}
+
+struct UsageError {
+    std::vector<std::string> args;
+    const char* messagePart;
+};
+
+TEST(TickreplayOptions, usageErrorsExitWithTwoAndSayWhy) {
+    const UsageError errors[] = {
+        {{"--ema-period=abc"}, "invalid integer 'abc' for --ema-period"},
+        {{"--max-visible-candles=99999999999"}, "for --max-visible-candles"},
+        {{"--emaPenWidth=2"}, "unknown option --emaPenWidth=2"},
+        {{"-x"}, "unknown option -x"},
+        {{"-o"}, "option -o needs a value"},
+        {{"--title"}, "option --title needs a value"},
+        {{"--price-step=abc"}, "invalid number 'abc' for --price-step"},
+        {{"--price-step=nan"}, "for --price-step"},
+        {{"--ema-behind-candles=yes"}, "takes 0 or 1"},
+        {{"--size=800"}, "invalid size '800'"},
+        {{"--size=0x600"}, "invalid size"},
+        {{"--size=800x"}, "invalid size"},
+        {{"--size=99999x600"}, "invalid size"},
+        {{"--every=5"}, "--every needs --frames"},
+        {{"--frames=d", "--every=0"}, "invalid tick count '0'"},
+        {{"a.csv", "b.csv"}, "more than one tick file"},
+    };
+    for (const UsageError& error : errors) {
+        SCOPED_TRACE(error.args.front());
+        const ParseResult result = parse(error.args);
+        EXPECT_FALSE(result.proceed);
+        EXPECT_EQ(result.exitCode, exitUsage);
+        EXPECT_NE(result.err.find(error.messagePart), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("--help"), std::string::npos);
+    }
+}
+
+TEST(TickreplayOptions, helpStopsWithSuccess) {
+    const ParseResult result = parse({"--help"});
+    EXPECT_FALSE(result.proceed);
+    EXPECT_EQ(result.exitCode, exitOk);
+    EXPECT_NE(result.out.find("Usage: tickreplay"), std::string::npos);
+    EXPECT_TRUE(result.err.empty());
+}
+
+TEST(TickreplayOptions, sampleDefaultsLeaveExplicitChoices) {
+    Options plain = parse({}).options;
+    applySampleDefaults(plain);
+    EXPECT_DOUBLE_EQ(plain.params.priceStep, 0.0001);
+    EXPECT_EQ(plain.params.priceDigits, 5);
+    EXPECT_EQ(plain.params.gridLabelEvery, 5);
+
+    Options chosen = parse({"--price-step=0.001", "--price-digits=3", "--grid-label-every=20"}).options;
+    applySampleDefaults(chosen);
+    EXPECT_DOUBLE_EQ(chosen.params.priceStep, 0.001);
+    EXPECT_EQ(chosen.params.priceDigits, 3);
+    EXPECT_EQ(chosen.params.gridLabelEvery, 20);
+}
+
+}  // namespace
