@@ -7,12 +7,15 @@
 // flat-body lines, the EMA) must agree exactly. Writes both pictures and a
 // difference picture as PNG files for inspection.
 //
-//   compare_chart_pictures TICKS.csv SETTINGS WINE.raw OUT_PREFIX WINE_TEXT_CELL
+//   compare_chart_pictures TICKS.csv SETTINGS WINE.raw OUT_PREFIX WINE_TEXT_CELL REQUIRED
 //     SETTINGS        the eight windowparam values comma-separated, or "none"
 //     WINE_TEXT_CELL  WIDTHxHEIGHT of the widest character of the font Wine
 //                     gave the chart (chart_host --capture prints it)
+//     REQUIRED        what the paint must draw for the case to count, e.g.
+//                     grid,wick,white,black,flat,ema2 (see missingElements)
 //   writes OUT_PREFIX_standin.png, OUT_PREFIX_wine.png, OUT_PREFIX_diff.png;
-//   exits 0 when no compared pixel differs, 1 when some do, 2 on bad input.
+//   exits 0 when no compared pixel differs and everything required was
+//   drawn, 1 otherwise, 2 on bad input.
 #include "host/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
@@ -20,11 +23,11 @@
 #include "platform/standin/recorder.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -142,6 +145,89 @@ bool insideAny(const std::vector<TextCell>& cells, int x, int y) {
     });
 }
 
+// What the paint drew, read from its calls: a comparison of two blank
+// pictures proves nothing, so each case names the elements its fixture and
+// settings must bring about.
+struct Coverage {
+    int gridLines = 0;
+    int wicks = 0;
+    int whiteBodies = 0;
+    int blackBodies = 0;
+    int flatLines = 0;
+    std::map<std::int64_t, int> emaSegmentsByWidth;
+};
+
+Coverage coverageOf(const std::vector<standin::Call>& paintCalls) {
+    constexpr std::int64_t gridColour = 0xDFDFDF;
+    constexpr std::int64_t wickColour = 0x404040;
+    constexpr std::int64_t emaColour = 0x0000FF;
+    Coverage coverage;
+    std::int64_t penWidth = 0;
+    std::int64_t penColour = -1;
+    std::int64_t brushColour = -1;
+    std::int64_t fromX = 0;
+    std::int64_t fromY = 0;
+    for (const standin::Call& logged : paintCalls) {
+        if (logged.name == "CreatePen") {
+            penWidth = logged.args.at(1);
+            penColour = logged.args.at(2);
+        } else if (logged.name == "CreateSolidBrush") {
+            brushColour = logged.args.at(0);
+        } else if (logged.name == "Rectangle") {
+            (brushColour == 0xFFFFFF ? coverage.whiteBodies : coverage.blackBodies)++;
+        } else if (logged.name == "MoveToEx") {
+            fromX = logged.args.at(1);
+            fromY = logged.args.at(2);
+        } else if (logged.name == "LineTo") {
+            const bool vertical = logged.args.at(1) == fromX;
+            const bool horizontal = logged.args.at(2) == fromY;
+            if (penColour == gridColour) coverage.gridLines++;
+            if (penColour == wickColour && vertical) coverage.wicks++;
+            if (penColour == wickColour && horizontal && !vertical) coverage.flatLines++;
+            if (penColour == emaColour) coverage.emaSegmentsByWidth[penWidth]++;
+        }
+    }
+    return coverage;
+}
+
+// `required` is a comma-separated list of grid, wick, white, black, flat and
+// emaN (EMA segments drawn with a pen N pixels wide); returns those missing.
+std::string missingElements(const Coverage& coverage, const std::string& required) {
+    std::string missing;
+    std::istringstream names(required);
+    std::string name;
+    while (std::getline(names, name, ',')) {
+        int count = 0;
+        if (name == "grid") {
+            count = coverage.gridLines;
+        } else if (name == "wick") {
+            count = coverage.wicks;
+        } else if (name == "white") {
+            count = coverage.whiteBodies;
+        } else if (name == "black") {
+            count = coverage.blackBodies;
+        } else if (name == "flat") {
+            count = coverage.flatLines;
+        } else if (name.rfind("ema", 0) == 0 && name.size() > 3) {
+            const auto found = coverage.emaSegmentsByWidth.find(std::atoi(name.c_str() + 3));
+            count = found == coverage.emaSegmentsByWidth.end() ? 0 : found->second;
+        }
+        if (count == 0) missing += " " + name;
+    }
+    return missing;
+}
+
+std::string describe(const Coverage& coverage) {
+    std::string text = std::to_string(coverage.gridLines) + " grid lines, " + std::to_string(coverage.wicks) +
+                       " wicks, " + std::to_string(coverage.whiteBodies) + " white and " +
+                       std::to_string(coverage.blackBodies) + " black bodies, " +
+                       std::to_string(coverage.flatLines) + " flat-body lines";
+    for (const auto& entry : coverage.emaSegmentsByWidth) {
+        text += ", " + std::to_string(entry.second) + " EMA segments " + std::to_string(entry.first) + " wide";
+    }
+    return text;
+}
+
 std::vector<double> parseSettings(const std::string& text, bool& valid) {
     valid = true;
     std::vector<double> values;
@@ -159,7 +245,7 @@ std::vector<double> parseSettings(const std::string& text, bool& valid) {
     return values;
 }
 
-// Faded copy of the stand-in's picture: differing pixels red, text cells
+// Faded copy of the stand-in's picture: differing pixels red, the text cells
 // left out tinted blue.
 standin::raster::Surface differencePicture(const standin::raster::Surface& standinPicture,
                                            const standin::raster::Surface& winePicture,
@@ -172,7 +258,7 @@ standin::raster::Surface differencePicture(const standin::raster::Surface& stand
             const auto fade = [pixel](int shift) { return (((pixel >> shift) & 0xFF) + 3 * 0xFF) / 4; };
             std::uint32_t shown = static_cast<std::uint32_t>(fade(16) << 16 | fade(8) << 8 | fade(0));
             if (insideAny(cells, x, y)) {
-                shown = (shown & 0x00FFFF00u) | 0xFFu;
+                shown &= 0x00C0C0FFu;
             } else if (pixel != winePicture.pixels[at]) {
                 shown = 0x00FF0000u;
             }
@@ -185,8 +271,8 @@ standin::raster::Surface differencePicture(const standin::raster::Surface& stand
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::printf("usage: %s TICKS.csv SETTINGS WINE.raw OUT_PREFIX WIDTHxHEIGHT\n", argv[0]);
+    if (argc != 7) {
+        std::printf("usage: %s TICKS.csv SETTINGS WINE.raw OUT_PREFIX WIDTHxHEIGHT REQUIRED\n", argv[0]);
         return 2;
     }
     Ticks ticks;
@@ -220,7 +306,10 @@ int main(int argc, char** argv) {
     const int fontHeight = chartState.settings.labelFontHeight;
     const int cellWidth = std::max(standin::raster::textCellWidth(fontHeight), wineCellWidth);
     const int cellHeight = std::max(standin::raster::textCellHeight(fontHeight), wineCellHeight);
-    const std::vector<TextCell> cells = textCells(standin::calls(), cellWidth, cellHeight);
+    const std::vector<standin::Call> paintCalls = standin::calls();
+    const std::vector<TextCell> cells = textCells(paintCalls, cellWidth, cellHeight);
+    const Coverage coverage = coverageOf(paintCalls);
+    const std::string missing = missingElements(coverage, argv[6]);
 
     long compared = 0;
     long differing = 0;
@@ -242,17 +331,16 @@ int main(int argc, char** argv) {
     const bool differenceWritten =
         standin::raster::writePng(differencePicture(standinPicture, winePicture, cells), outPrefix + "_diff.png");
 
-    long textPixels = static_cast<long>(standinPicture.width) * standinPicture.height - compared;
-    std::set<std::uint32_t> coloursSeen(standinPicture.pixels.begin(), standinPicture.pixels.end());
-    std::printf("%dx%d client area: %ld pixels compared, %ld in %zu text cells left out, %ld differ; "
-                "%zu colours in the stand-in's picture\n",
+    const long textPixels = static_cast<long>(standinPicture.width) * standinPicture.height - compared;
+    std::printf("%dx%d client area: %ld pixels compared, %ld in %zu text cells left out, %ld differ; drawn: %s\n",
                 standinPicture.width, standinPicture.height, compared, textPixels, cells.size(), differing,
-                coloursSeen.size());
+                describe(coverage).c_str());
+    if (!missing.empty()) std::printf("  the paint drew none of:%s\n", missing.c_str());
     for (const auto& entry : differingByColours) {
         std::printf("  %ld pixels: stand-in %06x, Wine %06x\n", entry.second, entry.first.first,
                     entry.first.second);
     }
     for (const auto& point : firstDiffering) std::printf("  differs at %d,%d\n", point.first, point.second);
     if (!written || !differenceWritten) std::printf("(a PNG file could not be written under %s)\n", outPrefix.c_str());
-    return differing == 0 ? 0 : 1;
+    return differing == 0 && missing.empty() ? 0 : 1;
 }

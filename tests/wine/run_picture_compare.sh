@@ -20,19 +20,21 @@ mkdir -p "$out"
 fixtures=tests/wine/fixtures
 # name, ticks, windowparam values (maxVisibleCandles, priceStep,
 # gridLabelEvery, priceDigits, emaPeriod, emaPenWidth, emaBehindCandles,
-# emaShift). picture_ticks.csv has white, black and flat bodies and wicks on
-# both sides; the first two cases draw its EMA after each candle with pen
-# width 2 and before each candle (width 3, whatever emaPenWidth says), the
-# third a longer, quieter series with labels every 5 rows and a 5-pixel EMA.
+# emaShift) and what the paint must draw for the case to count (see
+# compare_chart_pictures.cpp). picture_ticks.csv has white, black and flat
+# bodies and wicks on both sides; the first two cases draw its EMA after each
+# candle with pen width 2, and before each candle (width 3, whatever
+# emaPenWidth says) on the candle centres; the third a longer, quieter
+# series with labels every 5 rows and a 5-pixel EMA after the candles.
 cases=(
-    "ema_after $fixtures/picture_ticks.csv 40,0.00002,10,5,5,2,0,1"
-    "ema_behind $fixtures/picture_ticks.csv 40,0.00002,10,5,5,4,1,0"
-    "wide_ema $fixtures/capture_ticks.csv 120,0.00005,5,5,20,5,0,1"
+    "ema_after $fixtures/picture_ticks.csv 40,0.00002,10,5,5,2,0,1 grid,wick,white,black,flat,ema2"
+    "ema_behind $fixtures/picture_ticks.csv 40,0.00002,10,5,5,4,1,0 grid,wick,white,black,flat,ema3"
+    "wide_ema $fixtures/capture_ticks.csv 120,0.00005,5,5,5,5,0,1 grid,wick,white,black,ema5"
 )
 passed=0
 failed=0
 for entry in "${cases[@]}"; do
-    read -r name ticks settings <<<"$entry"
+    read -r name ticks settings required <<<"$entry"
     capture=$(tests/wine/capture_chart.sh "$ticks" "$out/$name.raw" "$settings")
     cell=$(grep -oE '^text cell [0-9]+x[0-9]+' <<<"$capture" | awk '{print $3}')
     if [[ -z $cell || ! -s $out/$name.raw ]]; then
@@ -41,7 +43,8 @@ for entry in "${cases[@]}"; do
         failed=$((failed + 1))
         continue
     fi
-    if result=$(build/native/tests/compare_chart_pictures "$ticks" "$settings" "$out/$name.raw" "$out/$name" "$cell"); then
+    if result=$(build/native/tests/compare_chart_pictures "$ticks" "$settings" "$out/$name.raw" "$out/$name" "$cell" \
+        "$required"); then
         echo "PASS: $name: $(head -n 1 <<<"$result")"
         passed=$((passed + 1))
     else
