@@ -551,11 +551,6 @@ int runChecks(const char* dllPath) {
     return finish();
 }
 
-// --cycles: what goes wrong only after many loads and unloads in one
-// process (a class left registered, a window or timer left behind, a leak
-// that ends a load) shows in one of these cycles. Each opens the window
-// without the library's loop, pumps it through a timer message and its
-// paint, and unloads with the window still open.
 // Where the cycles are; a cycle that stays in one step far longer than a few
 // timer periods ends the run with a failure naming the step.
 class CycleStallReporter {
@@ -602,6 +597,11 @@ private:
     std::atomic<DWORD> stepStart_{GetTickCount()};
 };
 
+// --cycles: what goes wrong only after many loads and unloads in one
+// process (a class left registered, a window or timer left behind, a leak
+// that ends a load) shows in one of these cycles. Each opens the window
+// without the library's loop, pumps it through a timer message and its
+// paint, and unloads with the window still open.
 std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatcher& boxes,
                           CycleStallReporter& progress) {
     const int boxesBefore = boxes.allBoxes();
