@@ -20,6 +20,8 @@
 //       widest character cell of the chart's font as "text cell WxH".
 #include <windows.h>
 
+#include "fixture_ticks.h"
+
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -27,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -683,22 +684,6 @@ int runCycles(const char* dllPath, int cycleCount) {
 }
 
 // --capture: a fixed fixture in, the painted client area out.
-bool readTicks(const char* path, std::vector<std::pair<double, double>>& ticks) {
-    std::ifstream file(path);
-    if (!file) return false;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        double bid = 0;
-        double ask = 0;
-        char comma = 0;
-        std::istringstream fields(line);
-        if (!(fields >> bid >> comma >> ask) || comma != ',') return false;
-        ticks.emplace_back(bid, ask);
-    }
-    return true;
-}
-
 bool writeRaw(const char* path, int width, int height, const std::uint32_t* pixels) {
     std::ofstream file(path, std::ios::binary);
     const auto writeLittleEndian = [&file](std::uint32_t value) {
@@ -764,8 +749,8 @@ bool captureClientArea(HWND window, const char* outPath) {
 }
 
 int runCapture(const char* dllPath, const char* ticksPath, const char* outPath, const char* settingsText) {
-    std::vector<std::pair<double, double>> ticks;
-    if (!readTicks(ticksPath, ticks)) {
+    FixtureTicks ticks;
+    if (!readFixtureTicks(ticksPath, ticks)) {
         std::printf("cannot read ticks from %s (one \"bid,ask\" a line)\n", ticksPath);
         return 2;
     }

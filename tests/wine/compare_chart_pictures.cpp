@@ -21,6 +21,7 @@
 #include "platform/standin/clock.h"
 #include "platform/standin/raster.h"
 #include "platform/standin/recorder.h"
+#include "fixture_ticks.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -35,25 +36,6 @@
 
 namespace {
 
-struct Ticks {
-    std::vector<std::pair<double, double>> bidAsk;
-};
-
-bool readTicks(const std::string& path, Ticks& ticks) {
-    std::ifstream file(path);
-    if (!file) return false;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        double bid = 0;
-        double ask = 0;
-        char comma = 0;
-        std::istringstream fields(line);
-        if (!(fields >> bid >> comma >> ask) || comma != ',') return false;
-        ticks.bidAsk.emplace_back(bid, ask);
-    }
-    return true;
-}
 
 // The raw picture chart_host writes: width and height as little-endian
 // int32, then 0x00RRGGBB little-endian uint32 pixels, rows top down.
@@ -83,7 +65,7 @@ bool readRaw(const std::string& path, standin::raster::Surface& picture) {
 // Paints the chart in the stand-in as chart_host --capture does under Wine:
 // settings, ticks, windowmakeopen(title, 0), then windowontimer until a
 // paint has followed a timer message. Returns the window, null on failure.
-HWND paintInStandIn(const Ticks& ticks, const std::vector<double>& settings) {
+HWND paintInStandIn(const FixtureTicks& ticks, const std::vector<double>& settings) {
     standin::resetAll();
     loadChartState();
     // Header texts are left out of the comparison; a fixed time only makes
@@ -99,7 +81,7 @@ HWND paintInStandIn(const Ticks& ticks, const std::vector<double>& settings) {
                     static_cast<int>(settings[3]), static_cast<int>(settings[4]), static_cast<int>(settings[5]),
                     static_cast<int>(settings[6]), static_cast<int>(settings[7]));
     }
-    for (const auto& tick : ticks.bidAsk) sendticks(tick.first, tick.second);
+    for (const auto& tick : ticks) sendticks(tick.first, tick.second);
     windowmakeopen("Chart capture", 0);
     HWND window = chartState.chartWindow;
     if (window == nullptr) return nullptr;
@@ -275,13 +257,13 @@ int main(int argc, char** argv) {
         std::printf("usage: %s TICKS.csv SETTINGS WINE.raw OUT_PREFIX WIDTHxHEIGHT REQUIRED\n", argv[0]);
         return 2;
     }
-    Ticks ticks;
+    FixtureTicks ticks;
     bool settingsValid = false;
     const std::vector<double> settings = parseSettings(argv[2], settingsValid);
     standin::raster::Surface winePicture;
     int wineCellWidth = 0;
     int wineCellHeight = 0;
-    if (!readTicks(argv[1], ticks) || !settingsValid || !readRaw(argv[3], winePicture) ||
+    if (!readFixtureTicks(argv[1], ticks) || !settingsValid || !readRaw(argv[3], winePicture) ||
         std::sscanf(argv[5], "%dx%d", &wineCellWidth, &wineCellHeight) != 2) {
         std::printf("cannot read the ticks, settings, capture or text cell size\n");
         return 2;
