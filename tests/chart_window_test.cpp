@@ -1,6 +1,7 @@
 // Tests of the chart window through the exports: the class and window it is
 // made with, the two ways its messages are pumped, the failure message boxes,
 // the timer-erase-paint chain, and pumping on one thread while others call in.
+#include "fresh_chart_fixture.h"
 #include "host/chart_state.h"
 #include "host/chart_window.h"
 #include "host/exports.h"
@@ -48,17 +49,7 @@ std::vector<std::int64_t> dispatchedMessages() {
     return messages;
 }
 
-class ChartWindow : public ::testing::Test {
-protected:
-    void SetUp() override {
-        standin::resetAll();
-        loadChartState();
-    }
-    void TearDown() override {
-        standin::resetAll();
-        loadChartState();
-    }
-};
+using ChartWindow = FreshChart;
 
 TEST_F(ChartWindow, classIsRegisteredWithItsIconsCursorAndBackground) {
     EXPECT_EQ(windowmakeopen("Chart", 0), 0);

@@ -1,5 +1,6 @@
 // Tests of the library boundary: add's wrap-around, the entry point's answers,
 // and what unloading does to a chart window that still exists.
+#include "fresh_chart_fixture.h"
 #include "host/chart_state.h"
 #include "host/chart_window.h"
 #include "host/exports.h"
@@ -44,17 +45,7 @@ INSTANTIATE_TEST_SUITE_P(Sums, Add,
                                            AddCase{INT_MAX, 1, INT_MIN}, AddCase{INT_MIN, -1, INT_MAX},
                                            AddCase{INT_MAX, INT_MAX, -2}, AddCase{INT_MIN, INT_MIN, 0}));
 
-class EntryPoint : public ::testing::Test {
-protected:
-    void SetUp() override {
-        standin::resetAll();
-        loadChartState();
-    }
-    void TearDown() override {
-        standin::resetAll();
-        loadChartState();
-    }
-};
+using EntryPoint = FreshChart;
 
 TEST_F(EntryPoint, acceptsEveryReasonAndShowsNothing) {
     for (DWORD reason : {DLL_PROCESS_ATTACH, DLL_THREAD_ATTACH, DLL_THREAD_DETACH, DLL_PROCESS_DETACH}) {

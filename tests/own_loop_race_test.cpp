@@ -1,6 +1,7 @@
 // The library's own message loop painting on one thread while two host
 // threads send ticks and settings: nothing may be lost, torn or raced, and
 // a close from another thread ends the loop within one timer period.
+#include "fresh_chart_fixture.h"
 #include "host/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
@@ -15,17 +16,7 @@
 
 namespace {
 
-class OwnLoopRace : public ::testing::Test {
-protected:
-    void SetUp() override {
-        standin::resetAll();
-        loadChartState();
-    }
-    void TearDown() override {
-        standin::resetAll();
-        loadChartState();
-    }
-};
+using OwnLoopRace = FreshChart;
 
 TEST_F(OwnLoopRace, ticksAndSettingsFromOtherThreadsWhileTheLoopPaints) {
     constexpr auto sendingTime = std::chrono::seconds(3);
