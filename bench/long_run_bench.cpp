@@ -1,6 +1,6 @@
 // Cost per tick across ten million ticks through the sendticks export, first
 // million against last: the cost must not grow with the series.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
 

@@ -2,7 +2,7 @@
 // a whole series of 10 000 candles with no visible limit. The stand-in draws
 // every pixel and logs every call, so the figures bound the chart's own work
 // from above; the log is cleared after each pass so that it does not grow.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/recorder.h"
 #include "render/paint_chart.h"

@@ -1,7 +1,7 @@
 // Cost of one tick: through the sendticks export (lock and clock included),
 // through aggregateTick on its update and new-candle paths, and a floor that
 // does the same arithmetic on a plain struct.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
 #include "ticks/aggregate_tick.h"

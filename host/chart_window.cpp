@@ -1,7 +1,7 @@
 #include "chart_window.h"
 
+#include "../chart/chart_state.h"
 #include "../render/paint_chart.h"
-#include "chart_state.h"
 
 #include <mutex>
 #include <vector>

@@ -2,8 +2,8 @@
 // trading terminal that must never see an exception or a crash from here.
 #include "exports.h"
 
+#include "../chart/chart_state.h"
 #include "../ticks/tick_intake.h"
-#include "chart_state.h"
 #include "chart_window.h"
 
 #include <mutex>

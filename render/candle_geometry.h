@@ -2,7 +2,7 @@
 // point, the y of a price, and the pixel shapes built from them.
 #pragma once
 
-#include "../ticks/candle_series.h"
+#include "../chart/candle_series.h"
 
 #include <optional>
 

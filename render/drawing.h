@@ -2,7 +2,7 @@
 // given; every number was worked out before.
 #pragma once
 
-#include "../host/chart_state.h"
+#include "../chart/chart_state.h"
 #include "candle_geometry.h"
 
 #include <string>

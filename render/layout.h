@@ -1,7 +1,7 @@
 // The pixel rectangles of one paint, worked out from the window's client area.
 #pragma once
 
-#include "../host/chart_state.h"
+#include "../chart/chart_state.h"
 
 // `margins` with its five computed fields filled in from `client`. Plain
 // integer arithmetic without clamping: a client area narrower or lower than

@@ -4,7 +4,7 @@
 // cannot disturb the pass.
 #include "paint_chart.h"
 
-#include "../host/chart_state.h"
+#include "../chart/chart_state.h"
 #include "candle_geometry.h"
 #include "drawing.h"
 #include "layout.h"

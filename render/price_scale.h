@@ -2,7 +2,7 @@
 // rows get a grid line with a label.
 #pragma once
 
-#include "../host/chart_state.h"
+#include "../chart/chart_state.h"
 
 #include <vector>
 

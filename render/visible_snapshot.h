@@ -2,7 +2,7 @@
 // range and oldest time it gives.
 #pragma once
 
-#include "../ticks/candle_series.h"
+#include "../chart/candle_series.h"
 
 #include <string>
 #include <vector>

@@ -2,7 +2,7 @@
 // made with, the two ways its messages are pumped, the failure message boxes,
 // the timer-erase-paint chain, and pumping on one thread while others call in.
 #include "fresh_chart_fixture.h"
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/chart_window.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"

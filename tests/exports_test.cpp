@@ -1,7 +1,7 @@
 // Tests of the library boundary: add's wrap-around, the entry point's answers,
 // and what unloading does to a chart window that still exists.
 #include "fresh_chart_fixture.h"
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/chart_window.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"

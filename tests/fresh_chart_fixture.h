@@ -3,7 +3,7 @@
 // before and after each test.
 #pragma once
 
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "platform/standin/recorder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // threads send ticks and settings: nothing may be lost, torn or raced, and
 // a close from another thread ends the loop within one timer period.
 #include "fresh_chart_fixture.h"
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
 #include "platform/standin/recorder.h"

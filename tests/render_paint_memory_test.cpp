@@ -2,7 +2,7 @@
 // ends the paint, draws nothing and leaves the chart's range as it was. This
 // executable replaces the global allocator to refuse blocks of one size: that
 // of the snapshot, which no other allocation of the pass shares.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/recorder.h"
 #include "render/paint_chart.h"

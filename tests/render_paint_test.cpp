@@ -1,7 +1,7 @@
 // Whole paint passes in the Win32 stand-in, read back from its call log: the
 // order and arguments of every drawing call, and no pen, brush or font left
 // alive or selected after any pass, whatever the settings and prices.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
 #include "platform/standin/recorder.h"

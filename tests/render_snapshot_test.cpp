@@ -1,5 +1,5 @@
 // The copy of the newest candles a paint draws from, and the range it gives.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "render/visible_snapshot.h"
 
 #include <gtest/gtest.h>

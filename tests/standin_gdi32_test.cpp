@@ -1,7 +1,7 @@
 // Tests of the stand-in's GDI32 logic: the objects a DC starts with and
 // SelectObject's answers, tracking of created, selected and wrongly deleted
 // objects, and that drawing uses what is selected into the DC.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "platform/standin/recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Tests of the stand-in's USER32 logic the chart relies on: message order,
 // timers on the virtual clock, waiting and cross-thread delivery, the invalid
 // region with its erase flag, frame metrics, classes and window lifetime.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "platform/standin/clock.h"
 #include "platform/standin/recorder.h"
 

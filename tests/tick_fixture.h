@@ -2,7 +2,7 @@
 // stand-in's clocks back at their start.
 #pragma once
 
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "platform/standin/clock.h"
 #include "ticks/aggregate_tick.h"
 

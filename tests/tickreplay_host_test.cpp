@@ -2,7 +2,7 @@
 // windowparam order, each tick is stamped with the file's own time, pumping
 // ends with a fresh paint, and a resize gives the asked picture size.
 #include "chart_host.h"
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "platform/standin/clock.h"
 #include "platform/standin/recorder.h"
 

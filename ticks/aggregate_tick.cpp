@@ -1,6 +1,6 @@
 #include "aggregate_tick.h"
 
-#include "../host/chart_state.h"
+#include "../chart/chart_state.h"
 
 #include <iterator>
 #include <utility>

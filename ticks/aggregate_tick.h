@@ -1,7 +1,7 @@
 // Folding ticks into candles, with the EMA of the candle closes.
 #pragma once
 
-#include "candle_series.h"
+#include "../chart/candle_series.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "tick_intake.h"
 
-#include "../host/chart_state.h"
+#include "../chart/chart_state.h"
 #include "aggregate_tick.h"
 
 

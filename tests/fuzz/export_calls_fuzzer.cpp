@@ -3,7 +3,7 @@
 // closing the loop), run against the stand-in. After every call the paint
 // bookkeeping must be clean: every BeginPaint ended, no GDI object alive,
 // none left selected, none deleted while selected.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
 #include "platform/standin/recorder.h"

@@ -16,7 +16,7 @@
 //   writes OUT_PREFIX_standin.png, OUT_PREFIX_wine.png, OUT_PREFIX_diff.png;
 //   exits 0 when no compared pixel differs and everything required was
 //   drawn, 1 otherwise, 2 on bad input.
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
 #include "platform/standin/raster.h"

@@ -2,7 +2,7 @@
 // clock and recorder.
 #include "chart_host.h"
 
-#include "host/chart_state.h"
+#include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
 #include "platform/standin/recorder.h"

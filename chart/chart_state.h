@@ -3,7 +3,7 @@
 #pragma once
 
 #include "../platform/win32.h"
-#include "../ticks/candle_series.h"
+#include "candle_series.h"
 
 #include <atomic>
 #include <mutex>
