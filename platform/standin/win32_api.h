@@ -1,6 +1,7 @@
 // Declarations of the Win32 subset the chart uses, for builds that have no
 // Windows headers. Written from what the chart expects of each call; the
-// behaviour lives in kernel32.cpp, user32.cpp and gdi32.cpp beside this file.
+// behaviour lives beside this file, in kernel32.cpp, gdi32.cpp and the
+// user32_*.cpp files (classes, windows, messages, painting).
 // Sizes follow Win32: LONG, DWORD and UINT are 32 bits, handles are pointers.
 #pragma once
 
