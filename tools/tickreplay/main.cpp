@@ -170,9 +170,10 @@ int replay(const Options& options, std::istream& input, const std::string& input
     };
 
     while (reader.next(parsed)) {
-        if (parsed.kind == LineKind::Bad) {
+        if (parsed.kind != LineKind::tick) {
             const std::string where = inputName + ":" + std::to_string(reader.lineNumber()) + ": ";
-            if (!options.skipBad) {
+            // A file of unknown shape has no good lines to go on with.
+            if (!options.skipBad || parsed.kind == LineKind::badShape) {
                 progress.finish();
                 fail(where + parsed.reason);
                 return exitFailure;
