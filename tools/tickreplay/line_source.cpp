@@ -105,30 +105,48 @@ bool LineSource::fill() {
 
 void LineSource::appendUtf16(const unsigned char* bytes, std::size_t count) {
     const bool littleEndian = encoding_ == Encoding::utf16LittleEndian;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (pendingByte_ < 0) {
-            pendingByte_ = bytes[i];
-            continue;
-        }
+    std::size_t i = 0;
+    if (pendingByte_ >= 0 && count > 0) {
         const auto first = static_cast<unsigned>(pendingByte_);
-        const unsigned unit = littleEndian ? (bytes[i] << 8 | first) : (first << 8 | bytes[i]);
+        appendUnit(littleEndian ? (bytes[0] << 8 | first) : (first << 8 | bytes[0]));
         pendingByte_ = -1;
-        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
-        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-        if (pendingHighSurrogate_ != 0) {
-            const unsigned highUnit = pendingHighSurrogate_;
-            pendingHighSurrogate_ = 0;
-            if (low) {
-                appendCodePoint(0x10000 + ((highUnit - 0xD800) << 10) + (unit - 0xDC00));
-                continue;
-            }
-            appendCodePoint(replacementCharacter);
-        }
-        if (high) {
-            pendingHighSurrogate_ = unit;
+        i = 1;
+    }
+    // Tick files are nearly all ASCII, one byte each; the end is kept in a
+    // local so that the stores through `out` need not reload it.
+    char* out = text_.data();
+    std::size_t end = end_;
+    const std::size_t high = littleEndian ? 1 : 0;
+    for (; i + 1 < count; i += 2) {
+        const unsigned unit = static_cast<unsigned>(bytes[i + high]) << 8 | bytes[i + 1 - high];
+        if (unit < 0x80 && pendingHighSurrogate_ == 0) {
+            out[end++] = static_cast<char>(unit);
         } else {
-            appendCodePoint(low ? replacementCharacter : unit);
+            end_ = end;
+            appendUnit(unit);
+            end = end_;
         }
+    }
+    end_ = end;
+    if (i < count) pendingByte_ = bytes[i];
+}
+
+void LineSource::appendUnit(unsigned unit) {
+    const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (pendingHighSurrogate_ != 0) {
+        const unsigned highUnit = pendingHighSurrogate_;
+        pendingHighSurrogate_ = 0;
+        if (low) {
+            appendCodePoint(0x10000 + ((highUnit - 0xD800) << 10) + (unit - 0xDC00));
+            return;
+        }
+        appendCodePoint(replacementCharacter);
+    }
+    if (high) {
+        pendingHighSurrogate_ = unit;
+    } else {
+        appendCodePoint(low ? replacementCharacter : unit);
     }
 }
 

@@ -30,6 +30,7 @@ private:
     bool fill();
     void detectEncoding();
     void appendUtf16(const unsigned char* bytes, std::size_t count);
+    void appendUnit(unsigned unit);
     void appendCodePoint(unsigned codePoint);
 
     std::istream& input_;
