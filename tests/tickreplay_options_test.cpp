@@ -184,6 +184,45 @@ TEST(TickreplayOptions, helpStopsWithSuccess) {
     EXPECT_TRUE(result.err.empty());
 }
 
+// The example lines of --help: each shape's line, after its header, reads as
+// the same tick.
+TEST(TickreplayOptions, helpShowsALineOfEachShapeThatReads) {
+    const std::string help = parse({"--help"}).out;
+    std::istringstream lines(help.substr(help.find("One line of each shape")));
+    std::string line;
+    std::getline(lines, line);
+    std::vector<std::pair<std::string, std::string>> examples;  // header, line
+    std::string header;
+    while (std::getline(lines, line) && !line.empty()) {
+        for (std::size_t tab; (tab = line.find("\\t")) != std::string::npos;) line.replace(tab, 2, "\t");
+        // A line of 27 columns or more holds the example alone, after the header on the line before.
+        const std::size_t gap = line.find("  ", 2);
+        if (line.find_first_not_of(' ') >= 27) {
+            examples.push_back({header, line.substr(27)});
+        } else if (gap == std::string::npos) {
+            header = line.substr(2);
+        } else {
+            header = line.substr(2, gap - 2);
+            examples.push_back({header == "(no header)" ? "" : header, line.substr(line.find_first_not_of(' ', gap))});
+        }
+    }
+    ASSERT_EQ(examples.size(), 12u);
+    for (const auto& [exampleHeader, exampleLine] : examples) {
+        SCOPED_TRACE(exampleHeader + " / " + exampleLine);
+        std::istringstream input(exampleHeader.empty() ? exampleLine : exampleHeader + "\n" + exampleLine);
+        TickReader reader(input);
+        ParsedLine parsed;
+        ASSERT_TRUE(reader.next(parsed));
+        ASSERT_EQ(parsed.kind, LineKind::tick) << parsed.reason;
+        EXPECT_EQ(parsed.tick.time.hour, 8);
+        EXPECT_EQ(parsed.tick.time.millisecond, 726);
+        EXPECT_EQ(parsed.tick.time.day, parsed.tick.time.dated() ? 10 : 0);
+        EXPECT_DOUBLE_EQ(parsed.tick.bid, 1.08995);
+        EXPECT_DOUBLE_EQ(parsed.tick.ask, 1.09005);
+        EXPECT_FALSE(reader.next(parsed));
+    }
+}
+
 TEST(TickreplayOptions, sampleDefaultsLeaveExplicitChoices) {
     Options plain = parse({}).options;
     applySampleDefaults(plain);
