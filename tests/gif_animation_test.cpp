@@ -1,8 +1,8 @@
 // The animated GIF writer, decoded again with giflib: every frame shows
 // exactly the picture given, frames after the first hold only the changed
 // rectangle, equal frames make one longer frame, delays keep the rate, the
-// last frame is held, the animation loops, and colours outside the palette or
-// an unwritable place are refused.
+// last frame is held, the animation loops, and colours outside the palette,
+// frames of another size or an unwritable place are refused.
 #include "gif_animation.h"
 #include "gif_frames.h"
 
@@ -57,7 +57,7 @@ TEST_F(GifAnimationTest, framesShowTheirPicturesAndStoreOnlyWhatChanged) {
 
     GifAnimation animation({white, black, red});
     ASSERT_TRUE(animation.open(path(), width, height, 10.0)) << animation.error();
-    for (const Picture* picture : {&first, &dot, &dot, &block}) ASSERT_TRUE(animation.addFrame(picture->data()));
+    for (const Picture* picture : {&first, &dot, &dot, &block}) ASSERT_TRUE(animation.addFrame(*picture));
     ASSERT_TRUE(animation.finish()) << animation.error();
     EXPECT_EQ(animation.framesWritten(), 3u);
 
@@ -98,7 +98,7 @@ TEST_F(GifAnimationTest, delaysKeepTheRateWhenAFrameIsNotWholeHundredths) {
     for (int i = 0; i < 6; ++i) {
         Picture picture = filled(white);
         paint(picture, i, 0, i, 0, black);
-        ASSERT_TRUE(animation.addFrame(picture.data()));
+        ASSERT_TRUE(animation.addFrame(picture));
     }
     ASSERT_TRUE(animation.finish());
     const DecodedGif gif = decodeGif(path());
@@ -115,7 +115,7 @@ TEST_F(GifAnimationTest, delaysKeepTheRateWhenAFrameIsNotWholeHundredths) {
 TEST_F(GifAnimationTest, oneFrameAndNoFrameAtAll) {
     GifAnimation single({white});
     ASSERT_TRUE(single.open(path(), width, height, 10.0));
-    ASSERT_TRUE(single.addFrame(filled(white).data()));
+    ASSERT_TRUE(single.addFrame(filled(white)));
     ASSERT_TRUE(single.finish());
     const DecodedGif one = decodeGif(path());
     ASSERT_EQ(one.frames.size(), 1u);
@@ -129,18 +129,23 @@ TEST_F(GifAnimationTest, oneFrameAndNoFrameAtAll) {
     EXPECT_NE(empty.error().find("needs a frame"), std::string::npos) << empty.error();
 }
 
-TEST_F(GifAnimationTest, refusesColoursOutsideThePaletteAndUnwritablePlaces) {
+TEST_F(GifAnimationTest, refusesOtherColoursOtherSizesAndUnwritablePlaces) {
     GifAnimation animation({white, black});
     ASSERT_TRUE(animation.open(path(), width, height, 10.0));
     Picture picture = filled(white);
     paint(picture, 3, 3, 3, 3, 0x123456);
-    EXPECT_FALSE(animation.addFrame(picture.data()));
+    EXPECT_FALSE(animation.addFrame(picture));
     EXPECT_NE(animation.error().find("#123456"), std::string::npos) << animation.error();
 
     GifAnimation nowhere({white});
     EXPECT_FALSE(nowhere.open((dir_ / "no" / "such" / "out.gif").string(), width, height, 10.0));
     EXPECT_NE(nowhere.error().find("cannot create"), std::string::npos) << nowhere.error();
-    EXPECT_FALSE(nowhere.addFrame(filled(white).data()));
+    EXPECT_FALSE(nowhere.addFrame(filled(white)));
+
+    GifAnimation wrongSize({white});
+    ASSERT_TRUE(wrongSize.open(path(), width, height, 10.0));
+    EXPECT_FALSE(wrongSize.addFrame(Picture(5, white)));
+    EXPECT_NE(wrongSize.error().find("a frame of 5 pixels in an animation of 16x8"), std::string::npos);
 
     GifAnimation tooMany(std::vector<std::uint32_t>(257, white));
     EXPECT_FALSE(tooMany.open(path(), width, height, 10.0));

@@ -5,17 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace {
 
-void expectTime(const TickTime& actual, const TickTime& expected) {
-    EXPECT_EQ(actual.year, expected.year);
-    EXPECT_EQ(actual.month, expected.month);
-    EXPECT_EQ(actual.day, expected.day);
-    EXPECT_EQ(actual.hour, expected.hour);
-    EXPECT_EQ(actual.minute, expected.minute);
-    EXPECT_EQ(actual.second, expected.second);
-    EXPECT_EQ(actual.millisecond, expected.millisecond);
+std::tuple<int, int, int, int, int, int, int> fieldsOf(const TickTime& t) {
+    return {t.year, t.month, t.day, t.hour, t.minute, t.second, t.millisecond};
 }
+
+void expectTime(const TickTime& actual, const TickTime& expected) { EXPECT_EQ(fieldsOf(actual), fieldsOf(expected)); }
 
 struct GoodTime {
     const char* text;

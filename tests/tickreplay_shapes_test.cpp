@@ -10,6 +10,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -46,13 +47,8 @@ void expectSameTicks(const std::vector<Tick>& actual, const std::vector<Tick>& e
         SCOPED_TRACE("tick " + std::to_string(i));
         const TickTime& a = actual[i].time;
         const TickTime& e = expected[i].time;
-        EXPECT_EQ(a.year, e.year);
-        EXPECT_EQ(a.month, e.month);
-        EXPECT_EQ(a.day, e.day);
-        EXPECT_EQ(a.hour, e.hour);
-        EXPECT_EQ(a.minute, e.minute);
-        EXPECT_EQ(a.second, e.second);
-        EXPECT_EQ(a.millisecond, e.millisecond);
+        EXPECT_EQ(std::tie(a.year, a.month, a.day, a.hour, a.minute, a.second, a.millisecond),
+                  std::tie(e.year, e.month, e.day, e.hour, e.minute, e.second, e.millisecond));
         EXPECT_EQ(actual[i].bid, expected[i].bid);
         EXPECT_EQ(actual[i].ask, expected[i].ask);
         if (::testing::Test::HasFailure()) return;

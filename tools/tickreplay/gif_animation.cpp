@@ -111,8 +111,13 @@ bool GifAnimation::open(const std::string& path, int width, int height, double f
     return true;
 }
 
-bool GifAnimation::toIndices(const std::uint32_t* pixels, std::vector<std::uint8_t>& indices) {
+bool GifAnimation::toIndices(const std::vector<std::uint32_t>& pixels, std::vector<std::uint8_t>& indices) {
     const std::size_t count = indices.size();
+    if (pixels.size() != count) {
+        return fail("a frame of " + std::to_string(pixels.size()) + " pixels in an animation of " + std::to_string(width_) +
+                        "x" + std::to_string(height_),
+                    0);
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t colour = pixels[i] & 0xFFFFFF;
         if (colour != lastColour_) {
@@ -132,7 +137,7 @@ int GifAnimation::centisecondsAt(long long frameSlot) const {
     return static_cast<int>(std::lround(static_cast<double>(frameSlot) * 100.0 / framesPerSecond_));
 }
 
-bool GifAnimation::addFrame(const std::uint32_t* pixels) {
+bool GifAnimation::addFrame(const std::vector<std::uint32_t>& pixels) {
     if (file_ == nullptr) return fail("the GIF is not open", 0);
     if (!toIndices(pixels, incoming_)) return false;
     if (havePending_ && incoming_ == pending_) {

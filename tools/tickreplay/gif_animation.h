@@ -27,7 +27,7 @@ public:
     bool open(const std::string& path, int width, int height, double framesPerSecond);
     // One frame: width * height pixels as 0x00RRGGBB, rows top down. A frame
     // equal to the one before makes that one last longer instead.
-    bool addFrame(const std::uint32_t* pixels);
+    bool addFrame(const std::vector<std::uint32_t>& pixels);
     // Writes the last frame, held a while, and closes the file; false when no
     // frame was added.
     bool finish();
@@ -38,7 +38,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    bool toIndices(const std::uint32_t* pixels, std::vector<std::uint8_t>& indices);
+    bool toIndices(const std::vector<std::uint32_t>& pixels, std::vector<std::uint8_t>& indices);
     bool writePending(int extraCentiseconds);
     bool fail(const std::string& what, int giflibError);
     int centisecondsAt(long long frameSlot) const;

@@ -171,7 +171,7 @@ int replay(const Options& options, std::istream& input, const std::string& input
             fail("the chart window did not paint");
             return false;
         }
-        if (gif && !animation.addFrame(chartPicture().pixels.data())) {
+        if (gif && !animation.addFrame(chartPicture().pixels)) {
             fail("cannot write '" + options.output + "': " + animation.error());
             return false;
         }
