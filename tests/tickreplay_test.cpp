@@ -1,6 +1,10 @@
 // tickreplay as a process: the sample gives a picture, bad lines stop the run
-// naming file, line and reason (or are counted with --skip-bad), empty input,
-// midnight, standard input, frames, sizes, and file errors.
+// naming file, line and reason (or are counted with --skip-bad), a file of
+// unknown shape is refused, the reading options reach the reader, empty input,
+// midnight, standard input, frames, the animated GIF against the PNGs, sizes,
+// and file errors.
+#include "gif_frames.h"
+
 #include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,6 +179,53 @@ TEST_F(TickreplayTest, badLineStopsTheRunNamingFileLineAndReason) {
     }
 }
 
+TEST_F(TickreplayTest, unknownShapeIsRefusedWithTheSuggestion) {
+    writeFile("shape.csv", "\n08:00:00 1.08995 1.09005\n08:00:01 1.08995 1.09005\n");
+    for (const char* output : {"out.png", "out.gif"}) {
+        SCOPED_TRACE(output);
+        const ToolRun result = run({"--skip-bad", "shape.csv", "-o", output});
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_NE(result.err.find("shape.csv:2: cannot tell the columns of the first line '08:00:00 1.08995 1.09005'"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_NE(result.err.find("--columns=time,bid,ask"), std::string::npos) << result.err;
+        EXPECT_EQ(lineCount(result.err), 1);
+        EXPECT_FALSE(fs::exists(path(output)));
+        EXPECT_FALSE(fs::exists(path(std::string(output) + ".tmp")));
+    }
+}
+
+struct ReadingRun {
+    std::vector<std::string> options;
+    const char* ticks;
+};
+
+TEST_F(TickreplayTest, readingOptionsReachTheReader) {
+    // Two symbols, a tick of each every 100 ms from 08:00:00.
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "EUR/USD," + tickLine(i) + "\nGBP/USD," + tickLine(i) + "\n";
+    writeFile("pairs.csv", text);
+    const ReadingRun runs[] = {
+        {{}, "600 ticks"},
+        {{"--symbol=eurusd"}, "300 ticks"},
+        {{"--symbol=eurusd", "--from=08:00:10", "--to=08:00:20"}, "100 ticks"},
+        {{"--symbol=eurusd", "--time-offset=+01:00", "--from=09:00:10"}, "200 ticks"},
+        {{"--columns=symbol,time,ask,bid", "--symbol=GBP/USD", "--to=08:00:00.5"}, "5 ticks"},
+    };
+    for (const ReadingRun& reading : runs) {
+        std::vector<std::string> args = reading.options;
+        SCOPED_TRACE(args.empty() ? "no option" : args.back());
+        args.push_back("pairs.csv");
+        const ToolRun result = run(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_NE(result.out.find(reading.ticks), std::string::npos) << result.out;
+    }
+    const ToolRun none = run({"--symbol=USDJPY", "pairs.csv"});
+    EXPECT_EQ(none.exitCode, 0) << none.err;
+    EXPECT_NE(none.out.find("(632x453, 0 ticks)"), std::string::npos) << none.out;
+    EXPECT_NE(none.err.find("no tick of the file is in the chosen time range or symbol"), std::string::npos);
+}
+
 TEST_F(TickreplayTest, skipBadCountsEveryBadLine) {
     std::string text = ticks(3);
     for (int i = 0; i < 8; ++i) text += "garbage\n";
@@ -241,6 +292,59 @@ TEST_F(TickreplayTest, framesEveryNTicksAndAFinalOne) {
     EXPECT_EQ(last.rgb, picture("chart.png").rgb);
 }
 
+std::vector<std::uint32_t> pixelsOf(const Image& image) {
+    std::vector<std::uint32_t> pixels;
+    for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3) {
+        pixels.push_back(static_cast<std::uint32_t>(image.rgb[i]) << 16 | image.rgb[i + 1] << 8 | image.rgb[i + 2]);
+    }
+    return pixels;
+}
+
+TEST_F(TickreplayTest, gifFramesMatchTheirPngsAndTheLastOneThePicture) {
+    writeFile("ticks.csv", ticks(300));
+    const ToolRun animated =
+        run({"ticks.csv", "-o", "replay.gif", "--every", "50", "--frames", "frames", "--size", "320x200", "--fps=4"});
+    ASSERT_EQ(animated.exitCode, 0) << animated.err;
+    EXPECT_NE(animated.out.find("wrote replay.gif (320x200, 300 ticks, 6 frames, 6 frames in frames)"),
+              std::string::npos)
+        << animated.out;
+    ASSERT_EQ(run({"ticks.csv", "-o", "still.png", "--size", "320x200"}).exitCode, 0);
+
+    const DecodedGif gif = decodeGif(path("replay.gif").string());
+    ASSERT_TRUE(gif.error.empty()) << gif.error;
+    EXPECT_TRUE(gif.loops);
+    EXPECT_EQ(gif.width, 320);
+    EXPECT_EQ(gif.height, 200);
+    ASSERT_EQ(gif.frames.size(), 6u);
+    bool someFrameSmaller = false;
+    for (std::size_t i = 0; i < gif.frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        char name[32];
+        std::snprintf(name, sizeof name, "frame-%06zu.png", i + 1);
+        Image frame;
+        ASSERT_TRUE(readPng(path("frames") / name, frame));
+        EXPECT_TRUE(gif.frames[i].picture == pixelsOf(frame));
+        EXPECT_EQ(gif.frames[i].delayCentiseconds, i + 1 < gif.frames.size() ? 25 : 25 + 200);
+        someFrameSmaller = someFrameSmaller || gif.frames[i].width * gif.frames[i].height < 320 * 200;
+    }
+    // Pixel for pixel the picture of the same replay.
+    EXPECT_TRUE(gif.frames.back().picture == pixelsOf(picture("still.png")));
+    EXPECT_TRUE(someFrameSmaller);
+    EXPECT_FALSE(fs::exists(path("replay.gif.tmp")));
+}
+
+TEST_F(TickreplayTest, gifOfTheDefaultFramesEndsWithThePicture) {
+    // One frame per candle and the last, partial one.
+    writeFile("ticks.csv", ticks(150));
+    const ToolRun animated = run({"ticks.csv", "-o", "replay.gif"});
+    ASSERT_EQ(animated.exitCode, 0) << animated.err;
+    EXPECT_NE(animated.out.find("150 ticks, 3 frames"), std::string::npos) << animated.out;
+    ASSERT_EQ(run({"ticks.csv", "-o", "still.png"}).exitCode, 0);
+    const DecodedGif gif = decodeGif(path("replay.gif").string());
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_TRUE(gif.frames.back().picture == pixelsOf(picture("still.png")));
+}
+
 TEST_F(TickreplayTest, sizeSetsThePictureSize) {
     writeFile("ticks.csv", ticks(100));
     ASSERT_EQ(run({"ticks.csv", "--size=1024x300"}).exitCode, 0);
@@ -262,7 +366,8 @@ TEST_F(TickreplayTest, fileErrorsGiveOneLineAndNoPicture) {
     EXPECT_EQ(lineCount(noFolder.err), 1);
 
     fs::create_directory(path("adir"));
-    const ToolRun intoFolder = run({"ticks.csv", "-o", "adir"});
+    fs::create_directory(path("adir.png"));
+    const ToolRun intoFolder = run({"ticks.csv", "-o", "adir.png"});
     EXPECT_EQ(intoFolder.exitCode, 1);
     EXPECT_EQ(lineCount(intoFolder.err), 1);
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The main job: builds the 32-bit and 64-bit DLLs, then replays the sample
 # tick session through the library on the native build and paints the chart
-# window into a PNG file.
+# window into a PNG file, and the replay into an animated GIF.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -14,4 +14,6 @@ echo "64-bit DLL: $PWD/build/win64/VelmoraDLL_MT4.dll"
 if [[ -x build/native/tools/tickreplay ]]; then
     build/native/tools/tickreplay -o build/chart.png "$@"
     echo "chart picture: $PWD/build/chart.png"
+    build/native/tools/tickreplay -o build/chart.gif "$@"
+    echo "chart animation: $PWD/build/chart.gif"
 fi

@@ -4,6 +4,7 @@
 
 #include "chart/chart_state.h"
 #include "host/exports.h"
+#include "render/drawing.h"
 #include "platform/standin/clock.h"
 #include "platform/standin/recorder.h"
 
@@ -18,6 +19,11 @@ constexpr int maxPumpCallsPerPaint = 16;
 bool paintFinishedSinceClear() {
     const auto log = standin::calls();
     return std::any_of(log.begin(), log.end(), [](const standin::Call& call) { return call.name == "EndPaint"; });
+}
+
+std::uint32_t rgbOf(COLORREF colour) {
+    return static_cast<std::uint32_t>(GetRValue(colour)) << 16 | static_cast<std::uint32_t>(GetGValue(colour)) << 8 |
+           GetBValue(colour);
 }
 
 ClientSize clientSizeOf(HWND window) {
@@ -78,3 +84,17 @@ bool pumpUntilPainted() {
 }
 
 bool saveChartPng(const std::string& path) { return standin::saveWindowPng(chartState.chartWindow, path); }
+
+standin::Picture chartPicture() { return standin::windowPicture(chartState.chartWindow); }
+
+std::vector<std::uint32_t> chartPalette() {
+    // The window class's COLOR_WINDOW brush and the text cells' background are white.
+    const COLORREF chartColours[] = {RGB(255, 255, 255), gridLineColour,    chartTextColour,   wickColour,
+                                     bodyOutlineColour,  risingBodyColour, fallingBodyColour, emaColour};
+    std::vector<std::uint32_t> palette;
+    for (const COLORREF colour : chartColours) {
+        const std::uint32_t rgb = rgbOf(colour);
+        if (std::find(palette.begin(), palette.end(), rgb) == palette.end()) palette.push_back(rgb);
+    }
+    return palette;
+}

@@ -3,9 +3,12 @@
 // set to the tick's own time, and pumping until the window has painted.
 #pragma once
 
+#include "platform/standin/recorder.h"
 #include "tick_csv.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The eight values windowparam takes, with the chart's load values.
 struct ChartParams {
@@ -42,3 +45,10 @@ bool pumpUntilPainted();
 
 // Writes the chart window's picture as PNG; false when it cannot be written.
 bool saveChartPng(const std::string& path);
+
+// The chart window's picture as it was last painted.
+standin::Picture chartPicture();
+
+// Every colour the chart paints, as 0x00RRGGBB: the window's background, the
+// grid, texts, wicks, bodies and the EMA.
+std::vector<std::uint32_t> chartPalette();

@@ -1,7 +1,8 @@
 // tickreplay: plays a tick file through the chart library on the Linux
-// stand-in, as a trading host would, and writes the chart window's picture
-// (and optionally a frame every N ticks) as PNG.
+// stand-in, as a trading host would, and writes the chart window's picture as
+// PNG or the replay as an animated GIF (and optionally a PNG frame every N ticks).
 #include "chart_host.h"
+#include "gif_animation.h"
 #include "options.h"
 #include "tick_csv.h"
 
@@ -68,8 +69,9 @@ public:
         created_ = true;
         return std::fclose(file) == 0;
     }
+    const std::string& temporaryPath() const { return temporary_; }
+    // Puts the complete temporary file in its place.
     bool commit() {
-        if (!saveChartPng(temporary_)) return false;
         if (std::rename(temporary_.c_str(), path_.c_str()) != 0) return false;
         created_ = false;
         return true;
@@ -83,7 +85,7 @@ private:
 
 bool writePicture(const std::string& path) {
     PendingFile file(path);
-    return file.reserve() && file.commit();
+    return file.reserve() && saveChartPng(file.temporaryPath()) && file.commit();
 }
 
 bool isDirectory(const std::string& path) {
@@ -149,18 +151,31 @@ int replay(const Options& options, std::istream& input, const std::string& input
         return exitFailure;
     }
     if (options.sizeGiven) resizeChartClient(options.width, options.height);
+    const ClientSize size = chartClientSize();
+    const bool gif = options.outputKind == OutputKind::gif;
+    GifAnimation animation(chartPalette());
+    if (gif && !animation.open(output.temporaryPath(), size.width, size.height, options.framesPerSecond)) {
+        fail(animation.error());
+        return exitFailure;
+    }
 
-    TickReader reader(input);
+    TickReader reader(input, options.reading);
     Progress progress(inputBytes);
     ParsedLine parsed;
     std::size_t ticks = 0;
     std::size_t frames = 0;
     std::size_t skipped = 0;
+    // A frame of the animation, of --frames, or both.
     auto writeFrame = [&]() {
         if (!pumpUntilPainted()) {
             fail("the chart window did not paint");
             return false;
         }
+        if (gif && !animation.addFrame(chartPicture().pixels)) {
+            fail("cannot write '" + options.output + "': " + animation.error());
+            return false;
+        }
+        if (options.framesDir.empty()) return true;
         const std::string path = framePath(options.framesDir, ++frames);
         if (!writePicture(path)) {
             fail("cannot write '" + path + "'");
@@ -170,9 +185,10 @@ int replay(const Options& options, std::istream& input, const std::string& input
     };
 
     while (reader.next(parsed)) {
-        if (parsed.kind == LineKind::Bad) {
+        if (parsed.kind != LineKind::tick) {
             const std::string where = inputName + ":" + std::to_string(reader.lineNumber()) + ": ";
-            if (!options.skipBad) {
+            // A file of unknown shape has no good lines to go on with.
+            if (!options.skipBad || parsed.kind == LineKind::badShape) {
                 progress.finish();
                 fail(where + parsed.reason);
                 return exitFailure;
@@ -205,13 +221,16 @@ int replay(const Options& options, std::istream& input, const std::string& input
         fail("the chart window did not paint");
         return exitFailure;
     }
-    if (!output.commit()) {
-        fail("cannot write '" + options.output + "'");
+    const bool written = gif ? animation.finish() : saveChartPng(output.temporaryPath());
+    if (!written || !output.commit()) {
+        fail("cannot write '" + options.output + "'" + (gif ? ": " + animation.error() : std::string()));
         return exitFailure;
     }
-    const ClientSize size = chartClientSize();
+    const bool filtered = options.reading.from || options.reading.to || !options.reading.symbol.empty();
+    if (ticks == 0 && filtered) fail("no tick of the file is in the chosen time range or symbol");
     std::cout << "wrote " << options.output << " (" << size.width << "x" << size.height << ", " << ticks << " tick"
               << (ticks == 1 ? "" : "s");
+    if (gif) std::cout << ", " << animation.framesWritten() << " frame" << (animation.framesWritten() == 1 ? "" : "s");
     if (frames > 0) std::cout << ", " << frames << " frame" << (frames == 1 ? "" : "s") << " in " << options.framesDir;
     std::cout << ")\n";
     return exitOk;

@@ -11,15 +11,47 @@
 #include <ostream>
 
 void printUsage(std::ostream& out) {
-    out << "Usage: tickreplay [TICKS.csv | -] [-o OUT.png] [OPTION]...\n"
-           "Replay a tick file through the tick chart and save the chart window as PNG.\n"
+    out << "Usage: tickreplay [TICKS.csv | -] [-o OUT.png | -o OUT.gif] [OPTION]...\n"
+           "Replay a tick file through the tick chart and save the chart window as a PNG\n"
+           "picture, or the whole replay as an animated GIF.\n"
            "\n"
-           "TICKS.csv holds one tick a line: time,bid,ask. The time is HH:MM:SS[.mmm],\n"
-           "optionally after a date YYYY-MM-DD or YYYY.MM.DD and a blank. An optional\n"
-           "header line may come first. '-' reads standard input. Without TICKS.csv the\n"
-           "EURUSD sample shipped with the tool is replayed with five-digit settings.\n"
+           "The shape of TICKS.csv is found from its first lines: fields separated by\n"
+           "commas, tabs or semicolons; a header naming the columns in any order (a time,\n"
+           "or a date and a time; bid or bid price; ask or ask price; others are ignored)\n"
+           "or one of the shapes without header below; UTF-8, or UTF-16 with its byte-order\n"
+           "mark. A blank bid or ask repeats the last one. Dates are YYYY-MM-DD, YYYY.MM.DD,\n"
+           "DD.MM.YYYY or YYYYMMDD; times HH:MM:SS[.fff], HHMMSS[.fff] or HHMMSSmmm; ISO 8601\n"
+           "times with a zone and Unix times (seconds or milliseconds) are shown in UTC.\n"
+           "'-' reads standard input. Without TICKS.csv the EURUSD sample shipped with the\n"
+           "tool is replayed with five-digit settings.\n"
            "\n"
-           "  -o, --output=FILE           write the picture to FILE (default chart.png)\n"
+           "One line of each shape, after its header where it has one (tabs shown as \\t):\n"
+           "  time,bid,ask             2026.03.10 08:00:00.726,1.08995,1.09005\n"
+           "  (no header)              08:00:00.726,1.08995,1.09005\n"
+           "  (no header)              2026.03.10,08:00:00.726,1.08995,1.09005\n"
+           "  (no header)              EUR/USD,20260310 08:00:00.726,1.08995,1.09005\n"
+           "  (no header)              20260310 080000726,1.08995,1.09005,0\n"
+           "  (no header)              1773129600.726,1.08995,1.09005\n"
+           "  Timestamp,Bid,Ask        1773129600726,1.08995,1.09005\n"
+           "  timestamp,bid,ask        2026-03-10T10:00:00.726481+02:00,1.08995,1.09005\n"
+           "  Gmt time,Bid,Ask         2026-03-10T08:00:00.726Z,1.08995,1.09005\n"
+           "  Time (UTC),Ask,Bid,AskVolume,BidVolume\n"
+           "                           10.03.2026 08:00:00.726,1.09005,1.08995,1.25,0.75\n"
+           "  Date;Time;Bid;Ask        20260310;080000.726;1.08995;1.09005\n"
+           "  <DATE>\\t<TIME>\\t<BID>\\t<ASK>\\t<LAST>\\t<VOLUME>\\t<FLAGS>\n"
+           "                           2026.03.10\\t08:00:00.726\\t1.08995\\t1.09005\\t\\t\\t6\n"
+           "\n"
+           "  -o, --output=FILE           write the picture to FILE.png, or the replay as\n"
+           "                              an animation to FILE.gif (default chart.png)\n"
+           "      --columns=LIST          name each field: time, date, bid, ask, symbol,\n"
+           "                              or - to skip it (e.g. --columns=-,time,bid,ask)\n"
+           "      --time-offset=+-HH:MM   add this to every time, after zones are turned\n"
+           "                              into UTC\n"
+           "      --from=T, --to=T        replay only the ticks from T on, and before T:\n"
+           "                              a time of day HH:MM[:SS[.fff]], or a date and\n"
+           "                              time YYYY-MM-DD HH:MM[:SS[.fff]] (after the offset)\n"
+           "      --symbol=NAME           only the rows of NAME, in a file with a symbol\n"
+           "                              column (case and punctuation do not count)\n"
            "      --max-visible-candles=N newest candles shown (default 120)\n"
            "      --price-step=X          price distance between grid rows (default 0.001)\n"
            "      --grid-label-every=N    label every Nth grid row (default 20)\n"
@@ -33,7 +65,9 @@ void printUsage(std::ostream& out) {
            "      --size=WxH              resize the window so its picture is W by H pixels\n"
            "                              (default: the chart's own 640x480 window)\n"
            "      --frames=DIR            also write DIR/frame-000001.png ... during the replay\n"
-           "      --every=N               a frame every N ticks (default 70, one per candle)\n"
+           "      --every=N               a frame every N ticks, for --frames and a GIF\n"
+           "                              (default 70, one per candle)\n"
+           "      --fps=F                 GIF frames a second, 0.1 to 50 (default 10)\n"
            "      --skip-bad              skip bad lines and report how many there were\n"
            "  -h, --help                  show this help and exit\n"
            "\n"
@@ -90,7 +124,62 @@ enum OptionId {
     optFrames,
     optEvery,
     optSkipBad,
+    optColumns,
+    optTimeOffset,
+    optFrom,
+    optTo,
+    optSymbol,
+    optFps,
 };
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    if (text.size() < suffix.size()) return false;
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c = text[text.size() - suffix.size() + i];
+        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != suffix[i]) return false;
+    }
+    return true;
+}
+
+// The output's kind from its extension, either case; false for any other.
+bool outputKindOf(const std::string& path, OutputKind& kind) {
+    if (endsWith(path, ".png")) {
+        kind = OutputKind::png;
+        return true;
+    }
+    if (endsWith(path, ".gif")) {
+        kind = OutputKind::gif;
+        return true;
+    }
+    return false;
+}
+
+// The checks between options, once all are read.
+bool checkTogether(Options& options, std::ostream& err) {
+    if (!outputKindOf(options.output, options.outputKind)) {
+        usageError(err, "output '" + options.output + "' must end in .png (a picture) or .gif (an animation)");
+        return false;
+    }
+    const bool gif = options.outputKind == OutputKind::gif;
+    if (options.frameEvery != 0 && options.framesDir.empty() && !gif) {
+        usageError(err, "--every needs --frames or a .gif output");
+        return false;
+    }
+    if (options.framesPerSecondGiven && !gif) {
+        usageError(err, "--fps needs a .gif output");
+        return false;
+    }
+    const std::optional<TimeBound>& from = options.reading.from;
+    const std::optional<TimeBound>& to = options.reading.to;
+    // Two times of day with --from after --to cross midnight; otherwise the
+    // range must hold something.
+    if (from && to && from->dated == to->dated && (from->dated ? from->key >= to->key : from->key == to->key)) {
+        usageError(err, "--from must come before --to");
+        return false;
+    }
+    if ((!options.framesDir.empty() || gif) && options.frameEvery == 0) options.frameEvery = defaultFrameEvery;
+    return true;
+}
 
 // The name of the option getopt_long has just refused.
 std::string refusedOption(char** argv) {
@@ -118,6 +207,12 @@ bool parseOptions(int argc, char** argv, Options& options, int& exitCode, std::o
         {"frames", required_argument, nullptr, optFrames},
         {"every", required_argument, nullptr, optEvery},
         {"skip-bad", no_argument, nullptr, optSkipBad},
+        {"columns", required_argument, nullptr, optColumns},
+        {"time-offset", required_argument, nullptr, optTimeOffset},
+        {"from", required_argument, nullptr, optFrom},
+        {"to", required_argument, nullptr, optTo},
+        {"symbol", required_argument, nullptr, optSymbol},
+        {"fps", required_argument, nullptr, optFps},
         {"help", no_argument, nullptr, 'h'},
         {nullptr, 0, nullptr, 0},
     };
@@ -201,6 +296,46 @@ bool parseOptions(int argc, char** argv, Options& options, int& exitCode, std::o
             }
             break;
         case optSkipBad: options.skipBad = true; break;
+        case optColumns: {
+            std::string reason;
+            if (!parseColumnList(optarg, options.reading.columns, reason)) {
+                usageError(err, "invalid --columns '" + std::string(optarg) + "': " + reason);
+                return false;
+            }
+            break;
+        }
+        case optTimeOffset:
+            if (!parseUtcOffset(optarg, options.reading.timeOffsetMinutes)) {
+                usageError(err, "invalid offset '" + std::string(optarg) + "' for --time-offset: expected +HH:MM or -HH:MM");
+                return false;
+            }
+            break;
+        case optFrom:
+        case optTo: {
+            TimeBound bound;
+            if (!parseTimeBound(optarg, bound)) {
+                usageError(err, "invalid time '" + std::string(optarg) + "' for --" + longOptions[index].name +
+                                    ": expected HH:MM[:SS[.fff]], optionally after a date YYYY-MM-DD");
+                return false;
+            }
+            (id == optFrom ? options.reading.from : options.reading.to) = bound;
+            break;
+        }
+        case optSymbol:
+            options.reading.symbol = optarg;
+            if (options.reading.symbol.find_first_not_of(" \t") == std::string::npos) {
+                usageError(err, "--symbol needs a name");
+                return false;
+            }
+            break;
+        case optFps:
+            if (!parseDouble(optarg, options.framesPerSecond) || options.framesPerSecond < minFramesPerSecond ||
+                options.framesPerSecond > maxFramesPerSecond) {
+                usageError(err, "invalid rate '" + std::string(optarg) + "' for --fps: expected 0.1 to 50 frames a second");
+                return false;
+            }
+            options.framesPerSecondGiven = true;
+            break;
         case ':': usageError(err, "option " + refusedOption(argv) + " needs a value"); return false;
         default: usageError(err, "unknown option " + refusedOption(argv)); return false;
         }
@@ -210,13 +345,8 @@ bool parseOptions(int argc, char** argv, Options& options, int& exitCode, std::o
         usageError(err, "more than one tick file given ('" + std::string(argv[optind]) + "')");
         return false;
     }
-    if (options.frameEvery != 0 && options.framesDir.empty()) {
-        usageError(err, "--every needs --frames");
-        return false;
-    }
-    if (!options.framesDir.empty() && options.frameEvery == 0) options.frameEvery = defaultFrameEvery;
     if (options.output.empty()) options.output = defaultOutput;
-    return true;
+    return checkTogether(options, err);
 }
 
 void applySampleDefaults(Options& options) {
