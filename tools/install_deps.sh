@@ -10,6 +10,7 @@ packages=(
     wine wine64 xvfb xauth
     console-setup-linux
     clang libclang-rt-14-dev
+    unzip fakeroot
 )
 
 missing=()
