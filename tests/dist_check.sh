@@ -9,22 +9,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 2
 
-passed=0
-failed=0
-check() {  # check STATUS MESSAGE [DETAIL]
-    if [[ $1 -eq 0 ]]; then
-        echo "PASS: $2"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $2${3:+ -- $3}"
-        failed=$((failed + 1))
-    fi
-}
-finish() {
-    echo "$passed passed, $failed failed"
-    [[ $failed -eq 0 ]]
-    exit
-}
+source tests/check_report.sh
 
 archive=$(tools/make_dist.sh | tail -n 1)
 [[ -f $archive ]]

@@ -10,17 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 2
 installer=$root/tools/install_into_terminal.sh
 
-passed=0
-failed=0
-check() {  # check STATUS MESSAGE [DETAIL]
-    if [[ $1 -eq 0 ]]; then
-        echo "PASS: $2"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $2${3:+ -- $3}"
-        failed=$((failed + 1))
-    fi
-}
+source tests/check_report.sh
 
 archive=$(tools/make_dist.sh | tail -n 1)
 work="$root/build/install test"
@@ -28,7 +18,9 @@ rm -rf "$work"
 mkdir -p "$work"
 kit="$work/release kit"
 mkdir -p "$kit"
-unzip -q "$archive" -d "$kit" || { echo "0 passed, 1 failed (cannot unpack $archive)"; exit 1; }
+unzip -q "$archive" -d "$kit"
+check $? "unzip unpacks ${archive#"$root"/}"
+[[ -f $kit/SHA256SUMS ]] || finish
 
 # expectRun STATUS TEXT MESSAGE -- ARGS...: runs the installer, expects its
 # exit status and TEXT somewhere in what it printed.
@@ -137,5 +129,4 @@ status=$?
 check $? "from a checkout with no build: exit 1, says to build first" "exit $status, said: $output"
 
 rm -rf "$work"
-echo "$passed passed, $failed failed"
-[[ $failed -eq 0 ]]
+finish

@@ -41,8 +41,9 @@
                     int emaPeriod, int emaPenWidth, int emaBehindCandles, int emaShift);
 #import
 
-// Windows' own functions for finding the chart window and looking into
-// its queue. Window handles and thread ids are 32 bits wide here.
+// Windows' own functions for finding the chart window, looking into its
+// queue, and giving it a new title or hiding it. Window handles and
+// thread ids are 32 bits wide here.
 #import "user32.dll"
    int FindWindowExA(int parent, int childAfter, uchar &className[], uchar &windowName[]);
    int GetWindowThreadProcessId(int window, int &processId[]);
@@ -53,8 +54,8 @@
    int GetCurrentThreadId();
 #import
 
-#define VELMORA_PM_NOREMOVE    0
-#define VELMORA_SW_HIDE        0
+#define VELMORA_PM_NOREMOVE       0
+#define VELMORA_SW_HIDE           0
 #define VELMORA_SW_SHOWNOACTIVATE 4
 
 // The chart window that windowmakeopen opened on this thread with this

@@ -37,8 +37,9 @@
                     int emaPeriod, int emaPenWidth, int emaBehindCandles, int emaShift);
 #import
 
-// Windows' own functions for finding the chart window and looking into
-// its queue. Window handles are 64 bits wide here, thread ids 32.
+// Windows' own functions for finding the chart window, looking into its
+// queue, and giving it a new title or hiding it. Window handles are 64
+// bits wide here, thread ids 32.
 #import "user32.dll"
    long FindWindowExA(long parent, long childAfter, uchar &className[], uchar &windowName[]);
    uint GetWindowThreadProcessId(long window, uint &processId[]);
@@ -49,8 +50,8 @@
    uint GetCurrentThreadId();
 #import
 
-#define VELMORA_PM_NOREMOVE    0
-#define VELMORA_SW_HIDE        0
+#define VELMORA_PM_NOREMOVE       0
+#define VELMORA_SW_HIDE           0
 #define VELMORA_SW_SHOWNOACTIVATE 4
 
 // The chart window that windowmakeopen opened on this thread with this
