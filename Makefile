@@ -10,6 +10,11 @@ run: deps
 test: deps
 	JOBS=$(JOBS) tools/run_all_tests.sh
 
+# The release archive, build/dist/VelmoraTickChart-VERSION.zip.
+.PHONY: dist
+dist: deps
+	JOBS=$(JOBS) tools/make_dist.sh
+
 deps:
 	tools/install_deps.sh
 

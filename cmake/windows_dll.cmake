@@ -25,7 +25,9 @@ set_target_properties(VelmoraDLL_MT4 PROPERTIES PREFIX "" OUTPUT_NAME VelmoraDLL
 target_include_directories(VelmoraDLL_MT4 PRIVATE ${CMAKE_SOURCE_DIR})
 # --exclude-all-symbols keeps ld from exporting anything the .def file does not
 # name (the static libgcc and winpthreads would otherwise add theirs).
-target_link_options(VelmoraDLL_MT4 PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--exclude-all-symbols
+# --no-insert-timestamp leaves the link time out of the PE headers, so the same
+# sources always give the same bytes (the release archive relies on it).
+target_link_options(VelmoraDLL_MT4 PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--exclude-all-symbols -Wl,--no-insert-timestamp
                     ${exportsDef})
 target_link_libraries(VelmoraDLL_MT4 PRIVATE user32 gdi32 kernel32)
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the product DLLs (i686 as shipped, i686 with VELMORA_PLAIN_EXPORTS in
-# build/win32-plain, x86-64) and runs tools/check_dll.sh on each, then the
-# checker's own fault cases. Closes with the summed "N passed, N failed".
+# Builds the product DLLs (i686 with exactly the six decorated exports in
+# build/win32, i686 that also exports the plain names in build/win32-plain,
+# x86-64) and runs tools/check_dll.sh on each, then the checker's own fault
+# cases. Closes with the summed "N passed, N failed".
 set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 2
@@ -33,8 +34,8 @@ buildAndCheck() {  # buildAndCheck BUILD-DIR PRESET CHECK-OPTION [cmake options.
     tally "$output"
 }
 
-buildAndCheck build/win32 win32 "" -DVELMORA_PLAIN_EXPORTS=OFF
-buildAndCheck build/win32-plain win32 --plain-names -DVELMORA_PLAIN_EXPORTS=ON
+buildAndCheck build/win32 win32 ""
+buildAndCheck build/win32-plain win32-plain --plain-names
 buildAndCheck build/win64 win64 ""
 echo "== checker fault cases"
 output=$(tools/check_dll_selftest.sh 2>&1)

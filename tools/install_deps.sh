@@ -11,6 +11,7 @@ packages=(
     console-setup-linux
     clang libclang-rt-14-dev
     libgif-dev
+    unzip fakeroot
 )
 
 missing=()

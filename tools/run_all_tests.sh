@@ -43,6 +43,8 @@ for script in tools/check_dll_builds.sh tests/wine/run_wine_tests.sh tests/wine/
     tests/fuzz/run_fuzzers.sh; do
     if [[ -x $script ]]; then step "$script" "$script"; fi
 done
+step "release archive: tree, DLL checks, sums, same bytes from clean builds" tests/dist_check.sh
+step "installing into made-up terminal data folders" tests/install_into_terminal_test.sh
 
 echo
 if ((failed > 0)); then echo "failed steps: ${failedSteps[*]}"; fi

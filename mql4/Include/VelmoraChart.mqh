@@ -1,10 +1,18 @@
 //+------------------------------------------------------------------+
 //| VelmoraChart.mqh                                                 |
-//| The functions of the tick chart library, for experts and         |
-//| indicators that feed it. Every argument below is one stack slot  |
-//| of the library's stdcall functions: int and the uchar array      |
-//| (passed as the address of its first byte) take 4 bytes, double   |
-//| takes 8.                                                         |
+//| The functions of the tick chart library (MQL4\Libraries\         |
+//| VelmoraDLL_MT4.dll, the 32-bit build with plain export names)    |
+//| and two helpers that pump its window without ever waiting.       |
+//|                                                                  |
+//| For experts only. The library's windowontimer waits for a        |
+//| message when none is queued; indicators run on the terminal's    |
+//| interface thread, which such a wait would freeze. One expert per |
+//| terminal: the library keeps one series of candles and one        |
+//| window.                                                          |
+//|                                                                  |
+//| Every argument of the library's functions is one stack slot of a |
+//| stdcall function: int and the uchar array (passed as the address |
+//| of its first byte) take 4 bytes, double takes 8.                 |
 //+------------------------------------------------------------------+
 #property strict
 
@@ -15,13 +23,16 @@
    void sendticks(double bid, double ask);
    // Ends the library's own message loop (runLoop 1); the window stays.
    void windowmakeclose();
-   // Opens the chart window. title: NUL-terminated 8-bit text, filled by
-   // StringToCharArray. runLoop: 1 runs the library's own loop inside
-   // this call (it does not return until windowmakeclose); 0 returns at
-   // once and leaves the pumping to windowontimer. Always returns 0.
+   // Opens the chart window, of class "SubWindow". title: NUL-terminated
+   // 8-bit text, filled by StringToCharArray. runLoop: 1 runs the
+   // library's own loop inside this call (it does not return until
+   // windowmakeclose); 0 returns at once and leaves the pumping to
+   // windowontimer. Always returns 0. Call it once per load of the
+   // library: a second call shows "Window Class Creation Failed".
    int  windowmakeopen(uchar &title[], int runLoop);
    // Handles one message of the chart window; waits for one (up to
-   // about 500 ms, the repaint period) when none is queued.
+   // about 500 ms, the repaint period) when none is queued, so call it
+   // only while VelmoraPumpWaiting says one is there.
    void windowontimer();
    // The eight display settings, stored as given:
    // maxVisibleCandles, priceStep, gridLabelEvery, priceDigits,
@@ -29,4 +40,53 @@
    void windowparam(int maxVisibleCandles, double priceStep, int gridLabelEvery, int priceDigits,
                     int emaPeriod, int emaPenWidth, int emaBehindCandles, int emaShift);
 #import
+
+// Windows' own functions for finding the chart window, looking into its
+// queue, and giving it a new title or hiding it. Window handles and
+// thread ids are 32 bits wide here.
+#import "user32.dll"
+   int FindWindowExA(int parent, int childAfter, uchar &className[], uchar &windowName[]);
+   int GetWindowThreadProcessId(int window, int &processId[]);
+   int PeekMessageA(int &message[], int window, int filterMin, int filterMax, int removeFlags);
+   int SetWindowTextA(int window, uchar &text[]);
+   int ShowWindow(int window, int command);
+#import "kernel32.dll"
+   int GetCurrentThreadId();
+#import
+
+#define VELMORA_PM_NOREMOVE       0
+#define VELMORA_SW_HIDE           0
+#define VELMORA_SW_SHOWNOACTIVATE 4
+
+// The chart window that windowmakeopen opened on this thread with this
+// title, or 0. Windows of the same class and title in other terminals,
+// or on other threads, are passed over: their messages never reach
+// this thread.
+int VelmoraFindChartWindow(uchar &title[])
+  {
+   uchar className[];
+   StringToCharArray("SubWindow", className);
+   int processId[1];
+   int thread = GetCurrentThreadId();
+   int window = FindWindowExA(0, 0, className, title);
+   while(window != 0 && GetWindowThreadProcessId(window, processId) != thread)
+      window = FindWindowExA(0, window, className, title);
+   return(window);
+  }
+
+// Calls windowontimer while the chart window has a message waiting, at
+// most maxCalls times, so it never waits; returns the number of calls.
+// A message is looked at without taking it from the queue: the MSG
+// record of 32-bit Windows is 28 bytes, 7 ints.
+int VelmoraPumpWaiting(int window, int maxCalls)
+  {
+   int message[7];
+   int calls = 0;
+   while(calls < maxCalls && PeekMessageA(message, window, 0, 0, VELMORA_PM_NOREMOVE) != 0)
+     {
+      windowontimer();
+      calls++;
+     }
+   return(calls);
+  }
 //+------------------------------------------------------------------+

@@ -342,6 +342,54 @@ void checkPumping(const ChartExports& exports, HWND window, const std::string& w
                std::to_string(observation.paintCalls) + " paints in 8 calls (at least 2 of each expected)");
 }
 
+// The experts' way of pumping: every timer event, windowontimer only while
+// PeekMessageA, without removing it, sees a message for the window, at most
+// 16 calls. The library's GetMessageA must then take the very message that
+// was seen, so it never waits: a timer message seen leaves a paint pending
+// after the call (a pending paint would have come first), a paint seen
+// leaves none.
+void checkPumpingWhatWaits(const ChartExports& exports, HWND window) {
+    constexpr int timerEvents = 60;
+    constexpr DWORD eventPeriodMs = 50;
+    constexpr int maxCallsPerEvent = 16;
+    PumpWatchdog watchdog(window);
+    int timers = 0;
+    int paints = 0;
+    int others = 0;
+    int otherThanSeen = 0;
+    DWORD longestCallMs = 0;
+    bool stalled = false;
+    for (int event = 0; event < timerEvents; ++event) {
+        MSG seen{};
+        for (int call = 0; call < maxCallsPerEvent && PeekMessageA(&seen, window, 0, 0, PM_NOREMOVE); ++call) {
+            bool callStalled = false;
+            const DWORD elapsed = watchdog.timedPump(exports.windowontimer, callStalled);
+            stalled = stalled || callStalled;
+            if (elapsed > longestCallMs) longestCallMs = elapsed;
+            const bool paintPending = hasPendingPaint(window);
+            if (seen.message == WM_TIMER) {
+                timers++;
+                if (!paintPending) otherThanSeen++;
+            } else if (seen.message == WM_PAINT) {
+                paints++;
+                if (paintPending) otherThanSeen++;
+            } else {
+                others++;
+            }
+        }
+        Sleep(eventPeriodMs);
+    }
+    report(!stalled && otherThanSeen == 0,
+           "pumping only while PeekMessageA sees a message: each of " + std::to_string(timers + paints + others) +
+               " windowontimer calls took the message seen (" + std::to_string(otherThanSeen) +
+               " took another), the longest after " + std::to_string(longestCallMs) + " ms");
+    report(timers >= 3 && paints >= 3, "pumping only while PeekMessageA sees a message, " +
+                                           std::to_string(timerEvents) + " events of " +
+                                           std::to_string(eventPeriodMs) + " ms: " + std::to_string(timers) +
+                                           " timer messages and " + std::to_string(paints) +
+                                           " paints (at least 3 of each expected)");
+}
+
 // windowmakeopen(title, 1) on its own thread, as when a terminal leaves the
 // pumping to the library.
 struct LoopThread {
@@ -503,6 +551,7 @@ int runChecks(const char* dllPath) {
     checkWindowAsCreated(first);
     report(boxes.classFailedBoxes() == 0 && boxes.creationFailedBoxes() == 0, "the first open shows no message box");
     checkPumping(exports, first, "first window");
+    checkPumpingWhatWaits(exports, first);
 
     SendMessageA(first, WM_CLOSE, 0, 0);
     report(IsWindow(first) && IsWindowVisible(first), "WM_CLOSE sent to the window leaves it open and visible");
