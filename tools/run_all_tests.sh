@@ -43,6 +43,9 @@ for script in tools/check_dll_builds.sh tests/wine/run_wine_tests.sh tests/wine/
     tests/fuzz/run_fuzzers.sh; do
     if [[ -x $script ]]; then step "$script" "$script"; fi
 done
+step "32-bit DLL in a 32-bit Wine process" tests/wine/run_wine32_tests.sh
+step "32-bit DLL's pictures" tests/wine/run_picture_compare.sh --dll win32
+step "32-bit plain-names DLL's pictures" tests/wine/run_picture_compare.sh --dll win32-plain
 
 echo
 if ((failed > 0)); then echo "failed steps: ${failedSteps[*]}"; fi

@@ -2,8 +2,8 @@
 # Builds the shipped 32-bit DLL and the test host for i686 (preset win32) and
 # runs the host against the DLL in a real 32-bit Wine process
 # (run_wine32.sh): the protocol checks, every export call checked for its
-# stack and registers, then CYCLES load, open, pump and unload cycles in one
-# process. Where the kernel runs no i386 code the process is emulated by
+# stack and registers, then CYCLES (default 200) load, open, pump and unload
+# cycles in one process. Where the kernel runs no i386 code the process is emulated by
 # qemu-i386, which runs only single-threaded processes: the host then keeps
 # to one thread and the checks that need threads of their own (the
 # library's loop ended from another thread, a host thread pumping across the
@@ -55,7 +55,10 @@ runHost() {
     if [[ -z $counts || ($status -ne 0 && $status -ne 1) ]]; then
         [[ $status -eq 124 || $status -eq 137 ]] && echo "FAIL: timed out after $seconds s"
         [[ -n $counts && $runFailed -eq 0 ]] && failed=$((failed + 1))
-        echo "last step reached: $(grep -E '^(at|PASS|FAIL): ' "$log" | tail -n 1)"
+        local step
+        step=$(grep '^at: ' "$log" | tail -n 1)
+        [[ -n $step ]] || step=$(grep -E '^(PASS|FAIL): ' "$log" | grep -v 'unhandled exception' | tail -n 1)
+        echo "last step reached: ${step:-none}"
     fi
 }
 
