@@ -31,10 +31,12 @@ target_link_options(VelmoraDLL_MT4 PRIVATE -static -static-libgcc -static-libstd
                     ${exportsDef})
 target_link_libraries(VelmoraDLL_MT4 PRIVATE user32 gdi32 kernel32)
 
-# The test host that loads the 64-bit DLL under Wine; it links nothing of the
-# chart and finds the exports at run time, as a terminal does.
-if(CMAKE_SIZEOF_VOID_P EQUAL 8)
-    add_executable(chart_host ${CMAKE_SOURCE_DIR}/tests/wine/chart_host.cpp)
-    target_link_options(chart_host PRIVATE -static -static-libgcc -static-libstdc++)
-    target_link_libraries(chart_host PRIVATE user32 gdi32 kernel32)
+# The test host that loads the DLL of its own width under Wine; it links
+# nothing of the chart and finds the exports at run time, as a terminal does.
+add_executable(chart_host ${CMAKE_SOURCE_DIR}/tests/wine/chart_host.cpp)
+target_link_options(chart_host PRIVATE -static -static-libgcc -static-libstdc++)
+target_link_libraries(chart_host PRIVATE user32 gdi32 kernel32)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    # Each export is called through the stdcall probe, in assembly.
+    target_sources(chart_host PRIVATE ${CMAKE_SOURCE_DIR}/tests/wine/stdcall_probe.cpp)
 endif()

@@ -12,6 +12,7 @@ packages=(
     clang libclang-rt-14-dev
     libgif-dev
     unzip fakeroot
+    qemu-user-static wine32:i386
 )
 
 missing=()
@@ -28,5 +29,9 @@ echo "Installing missing packages: ${missing[*]}"
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
 export DEBIAN_FRONTEND=noninteractive
+# wine32:i386, for the 32-bit DLL's tests, is a package of another architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+fi
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Every test of the project, one step after another: the native unit tests,
 # the same under AddressSanitizer and UndefinedBehaviorSanitizer, the threaded
-# tests under ThreadSanitizer, static checks of the Windows DLLs, and the
-# tests on real Win32 under Wine. Exits non-zero if any step fails.
+# tests under ThreadSanitizer, static checks of the Windows DLLs, the tests on
+# real Win32 under Wine (the 64-bit DLL, then the 32-bit ones in a 32-bit
+# process), the fuzzers, the release archive and the installer. Exits non-zero
+# if any step fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs=${JOBS:-$(nproc)}
@@ -45,6 +47,9 @@ for script in tools/check_dll_builds.sh tests/wine/run_wine_tests.sh tests/wine/
 done
 step "release archive: tree, DLL checks, sums, same bytes from clean builds" tests/dist_check.sh
 step "installing into made-up terminal data folders" tests/install_into_terminal_test.sh
+step "32-bit DLL in a 32-bit Wine process" tests/wine/run_wine32_tests.sh
+step "32-bit DLL's pictures" tests/wine/run_picture_compare.sh --dll win32
+step "32-bit plain-names DLL's pictures" tests/wine/run_picture_compare.sh --dll win32-plain
 
 echo
 if ((failed > 0)); then echo "failed steps: ${failedSteps[*]}"; fi

@@ -1,26 +1,45 @@
-// A stand-in for the trading terminal, run under Wine: it loads the 64-bit
-// chart DLL at run time, finds its six exports by name and drives them the
-// way a terminal does, checking what a terminal would notice (the window, its
+// A stand-in for the trading terminal, run under Wine: it loads the chart DLL
+// of its own width (the 64-bit one, or built for i686 the shipped 32-bit
+// one) at run time, finds its six exports by name and drives them the way a
+// terminal does, checking what a terminal would notice (the window, its
 // message handling, the two pumping modes, the error box of a second open,
 // unloading with the window still up). Each check prints one line; the exit
 // code is non-zero when any failed.
 //
-//   chart_host DLL
+//   chart_host [OPTIONS] DLL
 //       runs the checks.
-//   chart_host --cycles DLL COUNT
+//   chart_host [OPTIONS] --cycles DLL COUNT
 //       loads and unloads the library COUNT times, each time opening a window,
 //       pumping it through a paint and unloading with the window still open,
 //       then pumping the host thread as a terminal goes on doing.
-//   chart_host --capture DLL TICKS.csv OUT.raw [--settings m,step,label,digits,period,width,behind,shift]
+//   chart_host [OPTIONS] --capture DLL TICKS.csv OUT.raw [--settings m,step,label,digits,period,width,behind,shift]
 //       feeds the ticks of TICKS.csv (one "bid,ask" a line) after the optional
 //       windowparam values, opens the window without the library's loop,
 //       pumps it until it has painted and writes its client area to OUT.raw:
 //       width and height as little-endian int32, then 0x00RRGGBB pixels as
 //       little-endian uint32, rows top down; it also prints the size of the
-//       widest character cell of the chart's font as "text cell WxH".
+//       widest character cell of the chart's font as "text cell WxH" and,
+//       when the font has a fixed pitch, its advance as ", advance A".
+//
+// OPTIONS:
+//   --single-thread  the process keeps to one thread: the checks that need
+//                    threads of their own (the library's loop ended from
+//                    another thread, a host thread pumping its chart across
+//                    the unload) are left out, and a line "at: STEP" before
+//                    each step tells where a hung run stopped. qemu-i386 runs
+//                    32-bit processes with one thread only (run_wine32.sh).
+//   --plain-names    32-bit: looks the exports up by their plain names, as an
+//                    MQL4 #import spells them, instead of the decorated
+//                    stdcall names (_sendticks@16) the shipped DLL exports.
+//
+// The 32-bit build calls every export through stdcall_probe.h and checks
+// each call's stack and registers as a 32-bit terminal relies on them.
 #include <windows.h>
 
 #include "fixture_ticks.h"
+#if defined(__i386__)
+#include "stdcall_probe.h"
+#endif
 
 #include <atomic>
 #include <climits>
@@ -30,30 +49,19 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace {
-
-using AddFunction = int(WINAPI*)(int, int);
-using SendTicksFunction = void(WINAPI*)(double, double);
-using VoidFunction = void(WINAPI*)();
-using MakeOpenFunction = int(WINAPI*)(const char*, int);
-using WindowParamFunction = void(WINAPI*)(int, double, int, int, int, int, int, int);
-
-struct ChartExports {
-    AddFunction add = nullptr;
-    SendTicksFunction sendticks = nullptr;
-    VoidFunction windowmakeclose = nullptr;
-    MakeOpenFunction windowmakeopen = nullptr;
-    VoidFunction windowontimer = nullptr;
-    WindowParamFunction windowparam = nullptr;
-};
 
 constexpr const char* chartClass = "SubWindow";
 constexpr DWORD repaintPeriodMs = 500;
 // Bounds against hangs, not performance figures: a call that should take at
 // most one timer period gets four.
 constexpr DWORD pumpCallLimitMs = 4 * repaintPeriodMs;
+
+bool singleThread = false;
+bool plainNames = false;
 
 int passedCount = 0;
 int failedCount = 0;
@@ -64,28 +72,143 @@ void report(bool passed, const std::string& what) {
     (passed ? passedCount : failedCount)++;
 }
 
-template <typename Function>
-bool findExport(HMODULE library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
-    return function != nullptr;
+// In a single-threaded run nothing can name the step a hung call is in, so
+// each step says it is starting; the script running the host shows the last.
+void reached(const std::string& step) {
+    if (!singleThread) return;
+    std::printf("at: %s\n", step.c_str());
+    std::fflush(stdout);
 }
 
-// `reportEach` prints a check per export; the load cycles only want to know
-// that all six are there.
-bool findExports(HMODULE library, ChartExports& exports, bool reportEach = true) {
-    const bool found[] = {findExport(library, "add", exports.add), findExport(library, "sendticks", exports.sendticks),
-                          findExport(library, "windowmakeclose", exports.windowmakeclose),
-                          findExport(library, "windowmakeopen", exports.windowmakeopen),
-                          findExport(library, "windowontimer", exports.windowontimer),
-                          findExport(library, "windowparam", exports.windowparam)};
-    const char* names[] = {"add", "sendticks", "windowmakeclose", "windowmakeopen", "windowontimer", "windowparam"};
-    bool all = true;
-    for (size_t i = 0; i < sizeof found / sizeof found[0]; ++i) {
-        if (reportEach) report(found[i], std::string("GetProcAddress finds ") + names[i]);
-        all = all && found[i];
-    }
-    return all;
+// The six exports, in ordinal order, with the bytes of arguments each takes
+// off the stack in 32-bit stdcall.
+enum ExportIndex { addExport, sendticksExport, windowmakecloseExport, windowmakeopenExport, windowontimerExport,
+                   windowparamExport, exportCount };
+struct ExportEntry {
+    const char* name;
+    std::uint32_t argumentBytes;
+};
+constexpr ExportEntry exportTable[exportCount] = {{"add", 8},           {"sendticks", 16},    {"windowmakeclose", 0},
+                                                  {"windowmakeopen", 8}, {"windowontimer", 0}, {"windowparam", 36}};
+
+// The name a host asks GetProcAddress for: 64-bit DLLs export plain names,
+// the 32-bit DLL the decorated stdcall names (and, built with plain names,
+// those as well).
+std::string lookupName(const ExportEntry& entry) {
+#if defined(__i386__)
+    if (!plainNames) return "_" + std::string(entry.name) + "@" + std::to_string(entry.argumentBytes);
+#endif
+    return entry.name;
 }
+
+#if defined(__i386__)
+// What every probed call has shown so far; calls come from any thread.
+struct StdcallTally {
+    std::atomic<long> calls[exportCount] = {};
+    std::atomic<long> faultyCalls{0};
+};
+StdcallTally stdcallTally;
+
+// Values for EBX, ESI, EDI and EBP that a callee keeping them hands back.
+constexpr std::uint32_t registerMarks[4] = {0xB0B1B2B3u, 0x51525354u, 0xD1D2D3D4u, 0xEBEAE9E8u};
+constexpr const char* registerNames[4] = {"EBX", "ESI", "EDI", "EBP"};
+
+// The first faulty calls are described, the rest counted.
+void checkStdcallFrame(ExportIndex index, const StdcallFrame& frame) {
+    stdcallTally.calls[index]++;
+    const std::uint32_t expected = exportTable[index].argumentBytes;
+    const auto popped = static_cast<std::int32_t>(frame.espAfter - frame.espBefore + frame.argumentBytes);
+    std::string faults;
+    if (frame.argumentBytes != expected || popped != static_cast<std::int32_t>(expected)) {
+        faults += " pushed " + std::to_string(frame.argumentBytes) + " bytes, the callee took " +
+                  std::to_string(popped) + " off the stack, expected " + std::to_string(expected) + ";";
+    }
+    for (int i = 0; i < 4; ++i) {
+        if (frame.registersOut[i] != registerMarks[i]) faults += std::string(" ") + registerNames[i] + " changed;";
+    }
+    const int stackTopBefore = (frame.fpuStatusBefore >> 11) & 7;
+    const int stackTopAfter = (frame.fpuStatusAfter >> 11) & 7;
+    if (stackTopAfter != stackTopBefore) {
+        faults += " " + std::to_string((stackTopBefore - stackTopAfter) & 7) + " value(s) left on the x87 stack;";
+    }
+    if (frame.fpuControlAfter != frame.fpuControlBefore) faults += " x87 control word changed;";
+    if (faults.empty()) return;
+    if (stdcallTally.faultyCalls++ < 10) {
+        std::printf("  faulty 32-bit call of %s:%s\n", lookupName(exportTable[index]).c_str(), faults.c_str());
+        std::fflush(stdout);
+    }
+}
+
+// One line for all probed calls, if any: a fault anywhere fails it.
+void reportStdcallTally() {
+    std::string counts;
+    long total = 0;
+    for (int i = 0; i < exportCount; ++i) {
+        total += stdcallTally.calls[i];
+        counts += (i == 0 ? "" : ", ") + std::to_string(stdcallTally.calls[i]) + " " + exportTable[i].name;
+    }
+    if (total == 0) return;
+    report(stdcallTally.faultyCalls == 0,
+           std::to_string(total) + " export calls through stdcall pointers (" + counts + "), " +
+               std::to_string(stdcallTally.faultyCalls.load()) +
+               " faulty: each took its 0, 8, 16 or 36 argument bytes off the stack and kept EBX, ESI, EDI, EBP, "
+               "the x87 stack and control word");
+}
+#endif
+
+// The library's exports, called as a terminal calls them.
+class ChartExports {
+public:
+    // `reportEach` prints a check per export; the load cycles only want to
+    // know that all six are there.
+    bool find(HMODULE library, bool reportEach = true) {
+        bool all = true;
+        for (int i = 0; i < exportCount; ++i) {
+            const std::string name = lookupName(exportTable[i]);
+            addresses_[i] = GetProcAddress(library, name.c_str());
+            if (reportEach) report(addresses_[i] != nullptr, "GetProcAddress finds " + name);
+            all = all && addresses_[i] != nullptr;
+        }
+        return all;
+    }
+
+    int add(int a, int b) const { return call<int>(addExport, a, b); }
+    void sendticks(double bid, double ask) const { call<void>(sendticksExport, bid, ask); }
+    void windowmakeclose() const { call<void>(windowmakecloseExport); }
+    int windowmakeopen(const char* title, int runLoop) const { return call<int>(windowmakeopenExport, title, runLoop); }
+    void windowontimer() const { call<void>(windowontimerExport); }
+    void windowparam(int maxVisibleCandles, double priceStep, int gridLabelEvery, int priceDigits, int emaPeriod,
+                     int emaPenWidth, int emaBehindCandles, int emaShift) const {
+        call<void>(windowparamExport, maxVisibleCandles, priceStep, gridLabelEvery, priceDigits, emaPeriod,
+                   emaPenWidth, emaBehindCandles, emaShift);
+    }
+
+private:
+    template <typename Result, typename... Arguments>
+    Result call(ExportIndex index, Arguments... arguments) const {
+#if defined(__i386__)
+        StackArguments stack;
+        (stack.push(arguments), ...);
+        StdcallFrame frame{};
+        frame.function = reinterpret_cast<std::uintptr_t>(addresses_[index]);
+        frame.argumentBytes = stack.bytes;
+        frame.arguments = stack.words;
+        std::memcpy(frame.registersIn, registerMarks, sizeof registerMarks);
+        probeStdcall(&frame);
+        checkStdcallFrame(index, frame);
+        if constexpr (std::is_void_v<Result>) {
+            return;
+        } else {
+            return static_cast<Result>(frame.eax);
+        }
+#else
+        using Function = Result(WINAPI*)(Arguments...);
+        return reinterpret_cast<Function>(reinterpret_cast<void*>(addresses_[index]))(arguments...);
+#endif
+    }
+
+    FARPROC addresses_[exportCount] = {};
+};
 
 // An unhandled fault would start Wine's debugger and hang the run; report it
 // and end instead.
@@ -106,62 +229,28 @@ std::string windowLabel(HWND window) {
     return text;
 }
 
-// Posts a harmless message to the window if a windowontimer call outlives its
-// limit, so a missing timer shows as a failed check rather than a hung run.
-// The watchdog polls the call in progress instead of trading events with it:
-// two auto-reset events set once per call can merge when a call is quick,
-// leave the watchdog waiting for a call that has ended, and hang its end.
-class PumpWatchdog {
-public:
-    explicit PumpWatchdog(HWND window) : window_(window) {
-        quit_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        thread_ = CreateThread(nullptr, 0, &PumpWatchdog::run, this, 0, nullptr);
-    }
-    ~PumpWatchdog() {
-        SetEvent(quit_);
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-        CloseHandle(quit_);
-    }
-    PumpWatchdog(const PumpWatchdog&) = delete;
-    PumpWatchdog& operator=(const PumpWatchdog&) = delete;
+// Runs one windowontimer and says how long it took; `stalled` tells whether
+// the watchdog had to wake it. A call that outlives its limit is woken by a
+// timer of the host's on the chart window, so a missing chart timer shows as
+// a failed check rather than a hung run: windowontimer's GetMessageA takes
+// that timer's message like any other of the window, and dispatching it
+// calls the timer's own procedure, not the chart's window procedure. Being a
+// message of the pumping thread, it needs no second thread.
+constexpr UINT_PTR watchdogTimerId = 0x7E57;
+thread_local bool watchdogFired = false;
 
-    // Runs one windowontimer and says how long it took; `stalled` tells
-    // whether the watchdog had to wake it.
-    DWORD timedPump(VoidFunction windowontimer, bool& stalled) {
-        const int call = ++callNumber_;
-        const DWORD start = GetTickCount();
-        callStart_ = start;
-        runningCall_ = call;
-        windowontimer();
-        runningCall_ = 0;
-        stalled = wokenCall_.load() == call;
-        return GetTickCount() - start;
-    }
+void CALLBACK wakeStalledPump(HWND, UINT, UINT_PTR, DWORD) { watchdogFired = true; }
 
-private:
-    static DWORD WINAPI run(void* self) { return static_cast<PumpWatchdog*>(self)->watch(); }
-
-    DWORD watch() {
-        while (WaitForSingleObject(quit_, 20) == WAIT_TIMEOUT) {
-            const int call = runningCall_.load();
-            if (call == 0 || wokenCall_.load() == call || GetTickCount() - callStart_.load() <= pumpCallLimitMs) {
-                continue;
-            }
-            wokenCall_ = call;
-            PostMessageA(window_, WM_NULL, 0, 0);
-        }
-        return 0;
-    }
-
-    HWND window_;
-    HANDLE quit_ = nullptr;
-    HANDLE thread_ = nullptr;
-    int callNumber_ = 0;
-    std::atomic<int> runningCall_{0};
-    std::atomic<int> wokenCall_{0};
-    std::atomic<DWORD> callStart_{0};
-};
+DWORD timedPump(const ChartExports& exports, HWND window, bool& stalled) {
+    watchdogFired = false;
+    SetTimer(window, watchdogTimerId, pumpCallLimitMs, &wakeStalledPump);
+    const DWORD start = GetTickCount();
+    exports.windowontimer();
+    const DWORD elapsed = GetTickCount() - start;
+    KillTimer(window, watchdogTimerId);
+    stalled = watchdogFired;
+    return elapsed;
+}
 
 // What a series of windowontimer calls did to the window: a call after which
 // the window needs painting handled a timer message, a call that cleared that
@@ -175,11 +264,10 @@ struct PumpObservation {
 
 PumpObservation pumpAndObserve(const ChartExports& exports, HWND window, int calls) {
     PumpObservation observation;
-    PumpWatchdog watchdog(window);
     for (int i = 0; i < calls; ++i) {
         const bool paintBefore = hasPendingPaint(window);
         bool stalled = false;
-        const DWORD elapsed = watchdog.timedPump(exports.windowontimer, stalled);
+        const DWORD elapsed = timedPump(exports, window, stalled);
         const bool paintAfter = hasPendingPaint(window);
         if (!paintBefore && paintAfter) observation.timerCalls++;
         if (paintBefore && !paintAfter) observation.paintCalls++;
@@ -192,41 +280,44 @@ PumpObservation pumpAndObserve(const ChartExports& exports, HWND window, int cal
 // Top-level windows are looked up among this process's own only, so that two
 // runs on one display cannot see each other's charts or boxes. FindWindowExA
 // reads titles without sending WM_GETTEXT, which would wait on a window's
-// thread while it is blocked.
-HWND findOwnWindow(const char* className, const char* title) {
+// thread while it is blocked. `ownThreadOnly` narrows the search to the
+// calling thread's windows.
+HWND findOwnWindow(const char* className, const char* title, bool ownThreadOnly = false) {
     HWND window = nullptr;
     while ((window = FindWindowExA(nullptr, window, className, title)) != nullptr) {
         DWORD processId = 0;
-        GetWindowThreadProcessId(window, &processId);
-        if (processId == GetCurrentProcessId()) return window;
+        const DWORD threadId = GetWindowThreadProcessId(window, &processId);
+        if (processId == GetCurrentProcessId() && (!ownThreadOnly || threadId == GetCurrentThreadId())) {
+            return window;
+        }
     }
     return nullptr;
 }
 
-// Dismisses the message boxes the library shows, counting them by caption and
-// checking their text, since a modal box would otherwise hold the test up.
-class MessageBoxWatcher {
-public:
-    MessageBoxWatcher() { thread_ = CreateThread(nullptr, 0, &MessageBoxWatcher::run, this, 0, nullptr); }
-    ~MessageBoxWatcher() {
-        stop_ = true;
-        WaitForSingleObject(thread_, INFINITE);
-        CloseHandle(thread_);
-    }
-    MessageBoxWatcher(const MessageBoxWatcher&) = delete;
-    MessageBoxWatcher& operator=(const MessageBoxWatcher&) = delete;
+// The library's message boxes dismissed so far, by caption, on all threads.
+struct MessageBoxCounts {
+    std::atomic<int> classFailed{0};
+    std::atomic<int> classFailedWithText{0};
+    std::atomic<int> creationFailed{0};
 
-    int classFailedBoxes() const { return classFailedBoxes_.load(); }
-    int classFailedBoxesWithText() const { return classFailedBoxesWithText_.load(); }
-    int creationFailedBoxes() const { return creationFailedBoxes_.load(); }
-    int allBoxes() const { return classFailedBoxes_.load() + creationFailedBoxes_.load(); }
+    int all() const { return classFailed.load() + creationFailed.load(); }
+};
+MessageBoxCounts messageBoxes;
+
+// While it lives, dismisses the library's message boxes shown on the thread
+// that made it, counting them in `messageBoxes` and checking their text,
+// since a modal box would otherwise hold the test up. A box runs a message
+// loop of its own on that thread, and that loop dispatches the thread's
+// timers: a timer of the thread finds the box from inside it, with no second
+// thread.
+class MessageBoxDismisser {
+public:
+    MessageBoxDismisser() : timer_(SetTimer(nullptr, 0, 20, &MessageBoxDismisser::dismissBoxes)) {}
+    ~MessageBoxDismisser() { KillTimer(nullptr, timer_); }
+    MessageBoxDismisser(const MessageBoxDismisser&) = delete;
+    MessageBoxDismisser& operator=(const MessageBoxDismisser&) = delete;
 
 private:
-    static DWORD WINAPI run(void* self) {
-        static_cast<MessageBoxWatcher*>(self)->watch();
-        return 0;
-    }
-
     struct TextSearch {
         const char* wanted;
         bool found;
@@ -242,37 +333,26 @@ private:
 
     static bool boxShowsText(HWND box, const char* wanted) {
         TextSearch search{wanted, false};
-        EnumChildWindows(box, &MessageBoxWatcher::matchChildText, reinterpret_cast<LPARAM>(&search));
+        EnumChildWindows(box, &MessageBoxDismisser::matchChildText, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 
-    // The box goes away with its OK button's command; wait for that so one box
-    // is not counted twice.
-    static void dismiss(HWND box) {
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
-        for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(10);
-    }
-
-    void watch() {
-        while (!stop_) {
-            if (HWND box = findOwnWindow("#32770", "Window Class Failed")) {
-                if (boxShowsText(box, "Window Class Creation Failed")) classFailedBoxesWithText_++;
-                classFailedBoxes_++;
-                dismiss(box);
-            }
-            if (HWND box = findOwnWindow("#32770", "Window Creation Failed")) {
-                creationFailedBoxes_++;
-                dismiss(box);
-            }
-            Sleep(20);
+    // The box's loop handles the posted OK before it dispatches this timer
+    // again (timer messages come after posted ones), so no box is counted
+    // twice.
+    static void CALLBACK dismissBoxes(HWND, UINT, UINT_PTR, DWORD) {
+        if (HWND box = findOwnWindow("#32770", "Window Class Failed", true)) {
+            if (boxShowsText(box, "Window Class Creation Failed")) messageBoxes.classFailedWithText++;
+            messageBoxes.classFailed++;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        if (HWND box = findOwnWindow("#32770", "Window Creation Failed", true)) {
+            messageBoxes.creationFailed++;
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
         }
     }
 
-    HANDLE thread_ = nullptr;
-    std::atomic<bool> stop_{false};
-    std::atomic<int> classFailedBoxes_{0};
-    std::atomic<int> classFailedBoxesWithText_{0};
-    std::atomic<int> creationFailedBoxes_{0};
+    UINT_PTR timer_;
 };
 
 void checkAdd(const ChartExports& exports) {
@@ -393,13 +473,14 @@ void checkPumpingWhatWaits(const ChartExports& exports, HWND window) {
 // windowmakeopen(title, 1) on its own thread, as when a terminal leaves the
 // pumping to the library.
 struct LoopThread {
-    MakeOpenFunction windowmakeopen;
+    const ChartExports& exports;
     const char* title;
     std::atomic<int> result{-1};
 
     static DWORD WINAPI run(void* self) {
         auto* loop = static_cast<LoopThread*>(self);
-        loop->result = loop->windowmakeopen(loop->title, 1);
+        MessageBoxDismisser boxes;
+        loop->result = loop->exports.windowmakeopen(loop->title, 1);
         return 0;
     }
 };
@@ -414,7 +495,7 @@ HWND waitForChartWindow(const char* title, DWORD limitMs) {
 // Returns whether the library's loop ended, so the library may be unloaded.
 bool checkOwnLoop(const ChartExports& exports) {
     static const char* const title = "Chart own loop";
-    LoopThread loop{exports.windowmakeopen, title};
+    LoopThread loop{exports, title};
     HANDLE thread = CreateThread(nullptr, 0, &LoopThread::run, &loop, 0, nullptr);
     HWND window = waitForChartWindow(title, 5000);
     report(window != nullptr, "windowmakeopen(title, 1) on a second thread shows its window");
@@ -441,18 +522,45 @@ bool checkOwnLoop(const ChartExports& exports) {
     return ended;
 }
 
+// The library's own loop without a second thread: after windowmakeclose, a
+// windowmakeopen(title, 1) handles one message of its new window and
+// returns; the loop runs at most once per load, so a later one returns at
+// once. Returns the two windows.
+std::vector<HWND> checkOwnLoopOnOneThread(const ChartExports& exports) {
+    static const char* const closedTitle = "Chart loop closed before";
+    reached("windowmakeclose, then windowmakeopen(title, 1)");
+    exports.windowmakeclose();
+    const int closedResult = exports.windowmakeopen(closedTitle, 1);
+    HWND closed = findChartWindow(closedTitle);
+    report(closedResult == 0 && closed != nullptr,
+           "after windowmakeclose, windowmakeopen(title, 1) opened its window and returned " +
+               std::to_string(closedResult) + " (its loop ends after the first message)");
+
+    static const char* const laterTitle = "Chart loop once per load";
+    reached("a second windowmakeopen(title, 1)");
+    const int laterResult = exports.windowmakeopen(laterTitle, 1);
+    HWND later = findChartWindow(laterTitle);
+    report(laterResult == 0 && later != nullptr && IsWindowVisible(later),
+           "a later windowmakeopen(title, 1) showed its window and returned " + std::to_string(laterResult) +
+               " at once: the loop runs once per load");
+    report(messageBoxes.classFailed == 3 && messageBoxes.creationFailed == 0,
+           "each open after the first showed the class box, none the creation box");
+    return {closed, later};
+}
+
 // A thread of the host that opened a chart window without the library's loop
 // and pumps all its messages itself, as a terminal's own threads do; it keeps
 // running across the unload. A thread message ends it.
 struct HostPumpThread {
-    MakeOpenFunction windowmakeopen;
+    const ChartExports& exports;
     const char* title;
     HANDLE opened = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> quitSeen{false};
 
     static DWORD WINAPI run(void* self) {
         auto* pump = static_cast<HostPumpThread*>(self);
-        pump->windowmakeopen(pump->title, 0);
+        MessageBoxDismisser boxes;
+        pump->exports.windowmakeopen(pump->title, 0);
         SetEvent(pump->opened);
         MSG message{};
         for (;;) {
@@ -508,38 +616,64 @@ void checkUnloadWithWindowsOpen(HMODULE library, const std::vector<HWND>& window
 void checkReload(const char* dllPath) {
     HMODULE library = LoadLibraryA(dllPath);
     ChartExports exports;
-    report(library != nullptr && findExports(library, exports), "the library loads again after the unload");
-    if (library == nullptr || exports.windowmakeopen == nullptr || exports.windowontimer == nullptr) return;
-    MessageBoxWatcher boxes;
+    const bool found = library != nullptr && exports.find(library);
+    report(found, "the library loads again after the unload");
+    if (!found) return;
+    const int classBoxesBefore = messageBoxes.classFailed;
     static const char* const title = "Chart reloaded";
     exports.windowmakeopen(title, 0);
     HWND window = findChartWindow(title);
-    report(window != nullptr, "the reloaded library opens its window (" + std::to_string(boxes.classFailedBoxes()) +
-                                  " class boxes)");
+    report(window != nullptr, "the reloaded library opens its window (" +
+                                  std::to_string(messageBoxes.classFailed - classBoxesBefore) + " class boxes)");
     if (window != nullptr) checkPumping(exports, window, "reloaded library's window");
     report(FreeLibrary(library) != 0, "the reloaded library unloads with its window open");
 }
 
 int finish() {
+#if defined(__i386__)
+    reportStdcallTally();
+#endif
     std::printf("%d passed, %d failed\n", passedCount, failedCount);
     std::fflush(stdout);
     return failedCount == 0 ? 0 : 1;
 }
 
 int runChecks(const char* dllPath) {
+    // An access fault must reach the program as one, or a fault in the
+    // library would be misreported (under qemu-i386 run_wine32.sh mends the
+    // fault signals for this).
+    void* noAccess = VirtualAlloc(nullptr, 4096, MEM_RESERVE, PAGE_NOACCESS);
+    report(noAccess != nullptr && IsBadReadPtr(noAccess, 1) != 0,
+           "an access fault in this process is caught as one (IsBadReadPtr of a reserved page)");
+
+    reached("LoadLibraryA");
     HMODULE library = LoadLibraryA(dllPath);
     report(library != nullptr, std::string("LoadLibraryA(") + dllPath + ")");
     if (library == nullptr) return finish();
     ChartExports exports;
-    if (!findExports(library, exports)) return finish();
+    if (!exports.find(library)) return finish();
 
     checkAdd(exports);
     // The terminal may send ticks and settings before the window exists.
     exports.windowparam(120, 0.00001, 20, 5, 20, 2, 0, 1);
     sendFixtureTicks(exports);
 
-    MessageBoxWatcher boxes;
+    // With no window, windowontimer has no message to wait for; it must not
+    // take the host's own.
+    reached("windowontimer with no window");
+    PostThreadMessageA(GetCurrentThreadId(), WM_APP, 0, 0);
+    const DWORD noWindowStart = GetTickCount();
+    exports.windowontimer();
+    const DWORD noWindowTook = GetTickCount() - noWindowStart;
+    MSG hostMessage{};
+    const bool hostMessageKept = PeekMessageA(&hostMessage, nullptr, WM_APP, WM_APP, PM_REMOVE) != 0;
+    report(hostMessageKept && noWindowTook < repaintPeriodMs,
+           "windowontimer with no window returned after " + std::to_string(noWindowTook) + " ms and " +
+               (hostMessageKept ? "left" : "took") + " the host thread's own message");
+
+    MessageBoxDismisser boxes;
     static const char* const firstTitle = "Chart first";
+    reached("the first windowmakeopen");
     const DWORD openStart = GetTickCount();
     const int firstResult = exports.windowmakeopen(firstTitle, 0);
     const DWORD openTook = GetTickCount() - openStart;
@@ -549,37 +683,56 @@ int runChecks(const char* dllPath) {
     report(first != nullptr, "the window \"Chart first\" exists");
     if (first == nullptr) return finish();
     checkWindowAsCreated(first);
-    report(boxes.classFailedBoxes() == 0 && boxes.creationFailedBoxes() == 0, "the first open shows no message box");
+    report(messageBoxes.all() == 0, "the first open shows no message box");
+    reached("pumping the first window");
     checkPumping(exports, first, "first window");
     checkPumpingWhatWaits(exports, first);
 
+    reached("close requests");
     SendMessageA(first, WM_CLOSE, 0, 0);
     report(IsWindow(first) && IsWindowVisible(first), "WM_CLOSE sent to the window leaves it open and visible");
     PostMessageA(first, WM_CLOSE, 0, 0);
     exports.windowontimer();
     report(IsWindow(first) && IsWindowVisible(first), "WM_CLOSE posted and pumped leaves it open and visible");
 
+    // runLoop is a 4-byte slot of which only the lowest byte counts: 0x100
+    // asks for no loop.
     static const char* const secondTitle = "Chart second";
-    exports.windowmakeopen(secondTitle, 0);
+    reached("the second windowmakeopen, runLoop 0x100");
+    const int secondResult = exports.windowmakeopen(secondTitle, 0x100);
     HWND second = findChartWindow(secondTitle);
-    report(boxes.classFailedBoxes() == 1 && boxes.classFailedBoxesWithText() == 1,
+    report(secondResult == 0, "windowmakeopen(title, 0x100) returned " + std::to_string(secondResult) +
+                                  " without entering a loop: only the lowest byte of runLoop counts");
+    report(messageBoxes.classFailed == 1 && messageBoxes.classFailedWithText == 1,
            "a second windowmakeopen showed one \"Window Class Failed\" box saying \"Window Class Creation Failed\"");
     report(second != nullptr && second != first && IsWindowVisible(second),
            "the second window " + windowLabel(second) + " was created and shown all the same");
     report(IsWindowVisible(first) != 0, "the first window stays on screen");
+    reached("pumping the second window");
     if (second != nullptr) checkPumping(exports, second, "second window");
 
+    if (singleThread) {
+        const std::vector<HWND> loopWindows = checkOwnLoopOnOneThread(exports);
+        reached("FreeLibrary with the windows open");
+        std::vector<HWND> windows{first, second};
+        windows.insert(windows.end(), loopWindows.begin(), loopWindows.end());
+        checkUnloadWithWindowsOpen(library, windows);
+        reached("loading the library again");
+        checkReload(dllPath);
+        return finish();
+    }
+
     const bool loopEnded = checkOwnLoop(exports);
-    report(boxes.classFailedBoxes() == 2, "the third open showed the class box too (" +
-                                              std::to_string(boxes.classFailedBoxes()) + " boxes in all)");
+    report(messageBoxes.classFailed == 2, "the third open showed the class box too (" +
+                                              std::to_string(messageBoxes.classFailed) + " boxes in all)");
 
     static const char* const hostPumpTitle = "Chart on a host thread";
-    HostPumpThread hostPump{exports.windowmakeopen, hostPumpTitle};
+    HostPumpThread hostPump{exports, hostPumpTitle};
     HANDLE hostPumpThread = CreateThread(nullptr, 0, &HostPumpThread::run, &hostPump, 0, nullptr);
     const bool hostPumpOpened = WaitForSingleObject(hostPump.opened, 5000) == WAIT_OBJECT_0;
     report(hostPumpOpened && findChartWindow(hostPumpTitle) != nullptr,
            "a host thread opened a window of its own and pumps it");
-    report(boxes.classFailedBoxes() == 3 && boxes.creationFailedBoxes() == 0,
+    report(messageBoxes.classFailed == 3 && messageBoxes.creationFailed == 0,
            "each open after the first showed the class box, none the creation box");
 
     const bool threadInside = !loopEnded || !hostPumpOpened;
@@ -601,30 +754,35 @@ int runChecks(const char* dllPath) {
     return finish();
 }
 
-// Where the cycles are; a cycle that stays in one step far longer than a few
-// timer periods ends the run with a failure naming the step.
-class CycleStallReporter {
+// Where the cycles are. With a thread of its own, a cycle that stays in one
+// step far longer than a few timer periods ends the run with a failure
+// naming the step; in a single-threaded run each step is announced instead.
+class CycleProgress {
 public:
-    CycleStallReporter() { thread_ = CreateThread(nullptr, 0, &CycleStallReporter::run, this, 0, nullptr); }
-    ~CycleStallReporter() {
+    CycleProgress() {
+        if (!singleThread) thread_ = CreateThread(nullptr, 0, &CycleProgress::run, this, 0, nullptr);
+    }
+    ~CycleProgress() {
+        if (thread_ == nullptr) return;
         stop_ = true;
         WaitForSingleObject(thread_, INFINITE);
         CloseHandle(thread_);
     }
-    CycleStallReporter(const CycleStallReporter&) = delete;
-    CycleStallReporter& operator=(const CycleStallReporter&) = delete;
+    CycleProgress(const CycleProgress&) = delete;
+    CycleProgress& operator=(const CycleProgress&) = delete;
 
     void enter(int cycle, const char* step) {
         cycle_ = cycle;
         step_ = step;
         stepStart_ = GetTickCount();
+        reached("cycle " + std::to_string(cycle) + ", " + step);
     }
 
 private:
     static constexpr DWORD stallLimitMs = 20 * repaintPeriodMs;
 
     static DWORD WINAPI run(void* self) {
-        static_cast<CycleStallReporter*>(self)->watch();
+        static_cast<CycleProgress*>(self)->watch();
         return 0;
     }
 
@@ -652,14 +810,13 @@ private:
 // that ends a load) shows in one of these cycles. Each opens the window
 // without the library's loop, pumps it through a timer message and its
 // paint, and unloads with the window still open.
-std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatcher& boxes,
-                          CycleStallReporter& progress) {
-    const int boxesBefore = boxes.allBoxes();
+std::string checkOneCycle(const char* dllPath, int cycle, CycleProgress& progress) {
+    const int boxesBefore = messageBoxes.all();
     progress.enter(cycle, "LoadLibraryA");
     HMODULE library = LoadLibraryA(dllPath);
     ChartExports exports;
     if (library == nullptr) return "LoadLibraryA failed";
-    if (!findExports(library, exports, false)) return "an export is missing";
+    if (!exports.find(library, false)) return "an export is missing";
 
     progress.enter(cycle, "windowparam and sendticks");
     exports.windowparam(120, 0.00001, 20, 5, 20, 2 + cycle % 3, cycle % 2, 1);
@@ -676,18 +833,17 @@ std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatche
         // window procedure treats both alike.
         progress.enter(cycle, "windowontimer");
         PostMessageA(window, WM_TIMER, 10, 0);
-        PumpWatchdog watchdog(window);
         bool stalled = false;
         int calls = 0;
         for (; calls < 6 && (calls < 2 || hasPendingPaint(window)); ++calls) {
             bool callStalled = false;
-            watchdog.timedPump(exports.windowontimer, callStalled);
+            timedPump(exports, window, callStalled);
             stalled = stalled || callStalled;
         }
         if (stalled) failures += " a windowontimer call had to be woken;";
         if (hasPendingPaint(window)) failures += " no paint after " + std::to_string(calls) + " windowontimer calls;";
+        progress.enter(cycle, "sendticks after the paint");
         exports.sendticks(1.106, 1.10613);
-        progress.enter(cycle, "sendticks and the pump watchdog's end");
     }
 
     progress.enter(cycle, "FreeLibrary");
@@ -697,19 +853,19 @@ std::string checkOneCycle(const char* dllPath, int cycle, const MessageBoxWatche
     progress.enter(cycle, "pumping after the unload");
     prodSurvivingWindows({window});
     if (pumpHostThread(100)) failures += " WM_QUIT reached the host thread;";
-    if (boxes.allBoxes() != boxesBefore) {
-        failures += " " + std::to_string(boxes.allBoxes() - boxesBefore) + " message box(es);";
+    if (messageBoxes.all() != boxesBefore) {
+        failures += " " + std::to_string(messageBoxes.all() - boxesBefore) + " message box(es);";
     }
     return failures;
 }
 
 int runCycles(const char* dllPath, int cycleCount) {
-    MessageBoxWatcher boxes;
-    CycleStallReporter progress;
+    MessageBoxDismisser boxes;
+    CycleProgress progress;
     const DWORD start = GetTickCount();
     int failedCycles = 0;
     for (int cycle = 1; cycle <= cycleCount; ++cycle) {
-        const std::string failures = checkOneCycle(dllPath, cycle, boxes, progress);
+        const std::string failures = checkOneCycle(dllPath, cycle, progress);
         // Passing cycles are counted, not listed one by one.
         if (failures.empty()) {
             passedCount++;
@@ -728,7 +884,7 @@ int runCycles(const char* dllPath, int cycleCount) {
                                   " load, open, pump, unload cycles passed in " + std::to_string(cyclesTook) + " ms");
     progress.enter(cycleCount, "pumping after the last cycle");
     report(!pumpHostThread(1000), "host thread pumped 1 s after the last unload: no fault, no WM_QUIT");
-    report(boxes.allBoxes() == 0, std::to_string(boxes.allBoxes()) + " message boxes in all the cycles");
+    report(messageBoxes.all() == 0, std::to_string(messageBoxes.all()) + " message boxes in all the cycles");
     return finish();
 }
 
@@ -749,7 +905,10 @@ bool writeRaw(const char* path, int width, int height, const std::uint32_t* pixe
 
 // The character cell of the font Wine gives for the chart's "Terminal" at
 // the chart's label height (14), asked for as the chart asks: the picture
-// comparison leaves text cells of this size out.
+// comparison leaves text cells of this size out. A fixed-pitch font (the
+// TMPF_FIXED_PITCH bit clear, despite its name) puts the i-th character i
+// advances from the text's start, which lets two Wine pictures be compared
+// up to single characters of a text.
 void printTextCell(HWND window) {
     HDC dc = GetDC(window);
     HFONT font = CreateFontA(14, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SHIFTJIS_CHARSET, OUT_DEFAULT_PRECIS,
@@ -760,8 +919,12 @@ void printTextCell(HWND window) {
     SelectObject(dc, previous);
     DeleteObject(font);
     ReleaseDC(window, dc);
-    std::printf("text cell %ldx%ld\n", static_cast<long>(metrics.tmMaxCharWidth + metrics.tmOverhang),
+    std::printf("text cell %ldx%ld", static_cast<long>(metrics.tmMaxCharWidth + metrics.tmOverhang),
                 static_cast<long>(metrics.tmHeight));
+    if ((metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0) {
+        std::printf(", advance %ld", static_cast<long>(metrics.tmAveCharWidth));
+    }
+    std::printf("\n");
 }
 
 // BitBlt from the window's own DC into a top-down 32-bit DIB section; on Wine
@@ -813,7 +976,7 @@ int runCapture(const char* dllPath, const char* ticksPath, const char* outPath, 
     }
     HMODULE library = LoadLibraryA(dllPath);
     ChartExports exports;
-    if (library == nullptr || !findExports(library, exports)) {
+    if (library == nullptr || !exports.find(library)) {
         std::printf("cannot load the chart from %s\n", dllPath);
         return 2;
     }
@@ -831,13 +994,12 @@ int runCapture(const char* dllPath, const char* ticksPath, const char* outPath, 
         return 2;
     }
     // Pump until a timer-driven repaint has run, as the chart shows in use.
-    PumpWatchdog watchdog(window);
     bool timerSeen = false;
     bool painted = false;
     for (int call = 0; call < 12 && !painted; ++call) {
         const bool paintBefore = hasPendingPaint(window);
         bool stalled = false;
-        watchdog.timedPump(exports.windowontimer, stalled);
+        timedPump(exports, window, stalled);
         const bool paintAfter = hasPendingPaint(window);
         if (!paintBefore && paintAfter) timerSeen = true;
         if (timerSeen && paintBefore && !paintAfter) painted = true;
@@ -847,7 +1009,11 @@ int runCapture(const char* dllPath, const char* ticksPath, const char* outPath, 
         return 2;
     }
     printTextCell(window);
-    return captureClientArea(window, outPath) ? 0 : 1;
+    const bool captured = captureClientArea(window, outPath);
+#if defined(__i386__)
+    reportStdcallTally();
+#endif
+    return captured && failedCount == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -855,15 +1021,37 @@ int runCapture(const char* dllPath, const char* ticksPath, const char* outPath, 
 int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(&reportCrash);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-    if (argc == 2) return runChecks(argv[1]);
-    if (argc == 4 && std::strcmp(argv[1], "--cycles") == 0 && std::atoi(argv[3]) > 0) {
-        return runCycles(argv[2], std::atoi(argv[3]));
+    std::vector<char*> arguments(argv, argv + argc);
+    for (auto option = arguments.begin() + 1; option != arguments.end();) {
+        if (std::strcmp(*option, "--single-thread") == 0) {
+            singleThread = true;
+        } else if (std::strcmp(*option, "--plain-names") == 0) {
+            plainNames = true;
+        } else {
+            ++option;
+            continue;
+        }
+        option = arguments.erase(option);
     }
-    if ((argc == 5 || argc == 7) && std::strcmp(argv[1], "--capture") == 0 &&
-        (argc == 5 || std::strcmp(argv[5], "--settings") == 0)) {
-        return runCapture(argv[2], argv[3], argv[4], argc == 7 ? argv[6] : nullptr);
+#if defined(__i386__)
+    if (!prepareStdcallProbe()) {
+        std::printf("FAIL: no thread-local slot for the stdcall probe\n0 passed, 1 failed\n");
+        return 1;
     }
-    std::printf("usage: %s DLL\n       %s --cycles DLL COUNT\n       %s --capture DLL TICKS.csv OUT.raw [--settings "
+#endif
+    const auto count = arguments.size();
+    char** given = arguments.data();
+    if (count == 2) return runChecks(given[1]);
+    if (count == 4 && std::strcmp(given[1], "--cycles") == 0 && std::atoi(given[3]) > 0) {
+        return runCycles(given[2], std::atoi(given[3]));
+    }
+    if ((count == 5 || count == 7) && std::strcmp(given[1], "--capture") == 0 &&
+        (count == 5 || std::strcmp(given[5], "--settings") == 0)) {
+        return runCapture(given[2], given[3], given[4], count == 7 ? given[6] : nullptr);
+    }
+    std::printf("usage: %s [--single-thread] [--plain-names] DLL\n"
+                "       %s [--single-thread] [--plain-names] --cycles DLL COUNT\n"
+                "       %s [--single-thread] [--plain-names] --capture DLL TICKS.csv OUT.raw [--settings "
                 "maxVisible,priceStep,labelEvery,digits,emaPeriod,emaWidth,emaBehind,emaShift]\n",
                 argv[0], argv[0], argv[0]);
     return 2;

@@ -16,6 +16,20 @@
 //   writes OUT_PREFIX_standin.png, OUT_PREFIX_wine.png, OUT_PREFIX_diff.png;
 //   exits 0 when no compared pixel differs and everything required was
 //   drawn, 1 otherwise, 2 on bad input.
+//
+// The second form compares two pictures Wine painted of the same chart with
+// different DLLs (the 32-bit and the 64-bit one, say): they must be equal in
+// every pixel but those of the header's two time stamps, the only text that
+// differs between two runs (the time the ticks arrived). The stand-in's
+// paint of the same ticks and settings gives the header's text and where it
+// starts; the font Wine gave has a fixed pitch, so each character of it has
+// a cell of its own.
+//
+//   compare_chart_pictures --same-chart TICKS.csv SETTINGS A.raw B.raw OUT_PREFIX WIDTHxHEIGHT,ADVANCE
+//     WIDTHxHEIGHT,ADVANCE  Wine's text cell and its font's fixed advance
+//                           (chart_host --capture prints them)
+//   writes OUT_PREFIX_diff.png (A faded, differing pixels red, the time
+//   stamps blue); exits 0 when no pixel outside the time stamps differs.
 #include "chart/chart_state.h"
 #include "host/exports.h"
 #include "platform/standin/clock.h"
@@ -24,6 +38,7 @@
 #include "fixture_ticks.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstdint>
 #include <cstdio>
@@ -117,6 +132,32 @@ std::vector<TextCell> textCells(const std::vector<standin::Call>& paintCalls, in
         const int y = static_cast<int>(logged.args.at(2));
         const int length = static_cast<int>(logged.args.at(3));
         cells.push_back({x, y, x + length * cellWidth, y + cellHeight});
+    }
+    return cells;
+}
+
+// The cells of every time stamp (HH:MM:SS.mmm) in the paint's texts, one
+// `advance` per character.
+std::vector<TextCell> timeStampCells(const std::vector<standin::Call>& paintCalls, int advance, int cellHeight) {
+    static const std::string shape = "00:00:00.000";
+    const auto fits = [](const std::string& text, std::size_t at) {
+        for (std::size_t i = 0; i < shape.size(); ++i) {
+            const bool digit = std::isdigit(static_cast<unsigned char>(text[at + i])) != 0;
+            if (shape[i] == '0' ? !digit : text[at + i] != shape[i]) return false;
+        }
+        return true;
+    };
+    std::vector<TextCell> cells;
+    for (const standin::Call& logged : paintCalls) {
+        if (logged.name != "TextOutA" || logged.text.size() < shape.size()) continue;
+        const int x = static_cast<int>(logged.args.at(1));
+        const int y = static_cast<int>(logged.args.at(2));
+        for (std::size_t at = 0; at + shape.size() <= logged.text.size(); ++at) {
+            if (!fits(logged.text, at)) continue;
+            const int left = x + static_cast<int>(at) * advance;
+            cells.push_back({left, y, left + static_cast<int>(shape.size()) * advance, y + cellHeight});
+            at += shape.size() - 1;
+        }
     }
     return cells;
 }
@@ -227,21 +268,21 @@ std::vector<double> parseSettings(const std::string& text, bool& valid) {
     return values;
 }
 
-// Faded copy of the stand-in's picture: differing pixels red, the text cells
-// left out tinted blue.
-standin::raster::Surface differencePicture(const standin::raster::Surface& standinPicture,
-                                           const standin::raster::Surface& winePicture,
+// Faded copy of the first picture (the stand-in's when it is one of the
+// two): pixels differing from the other red, the cells left out tinted blue.
+standin::raster::Surface differencePicture(const standin::raster::Surface& picture,
+                                           const standin::raster::Surface& other,
                                            const std::vector<TextCell>& cells) {
-    standin::raster::Surface difference = standinPicture;
+    standin::raster::Surface difference = picture;
     for (int y = 0; y < difference.height; ++y) {
         for (int x = 0; x < difference.width; ++x) {
             const std::size_t at = static_cast<std::size_t>(y) * difference.width + x;
-            const std::uint32_t pixel = standinPicture.pixels[at];
+            const std::uint32_t pixel = picture.pixels[at];
             const auto fade = [pixel](int shift) { return (((pixel >> shift) & 0xFF) + 3 * 0xFF) / 4; };
             std::uint32_t shown = static_cast<std::uint32_t>(fade(16) << 16 | fade(8) << 8 | fade(0));
             if (insideAny(cells, x, y)) {
                 shown &= 0x00C0C0FFu;
-            } else if (pixel != winePicture.pixels[at]) {
+            } else if (pixel != other.pixels[at]) {
                 shown = 0x00FF0000u;
             }
             difference.pixels[at] = shown;
@@ -250,11 +291,67 @@ standin::raster::Surface differencePicture(const standin::raster::Surface& stand
     return difference;
 }
 
+// --same-chart: the second form described at the top.
+int compareWinePictures(char** argv) {
+    FixtureTicks ticks;
+    bool settingsValid = false;
+    const std::vector<double> settings = parseSettings(argv[3], settingsValid);
+    standin::raster::Surface first;
+    standin::raster::Surface second;
+    int cellWidth = 0;
+    int cellHeight = 0;
+    int advance = 0;
+    if (!readFixtureTicks(argv[2], ticks) || !settingsValid || !readRaw(argv[4], first) ||
+        !readRaw(argv[5], second) || std::sscanf(argv[7], "%dx%d,%d", &cellWidth, &cellHeight, &advance) != 3 ||
+        advance <= 0) {
+        std::printf("cannot read the ticks, settings, captures or text cell and advance\n");
+        return 2;
+    }
+    if (first.width != second.width || first.height != second.height) {
+        std::printf("FAIL: client area %dx%d against %dx%d\n", first.width, first.height, second.width,
+                    second.height);
+        return 1;
+    }
+    if (paintInStandIn(ticks, settings) == nullptr) {
+        std::printf("FAIL: the stand-in's chart window did not paint after a timer message\n");
+        return 1;
+    }
+    const std::vector<TextCell> stamps = timeStampCells(standin::calls(), advance, cellHeight);
+    if (stamps.size() != 2) {
+        std::printf("FAIL: the header shows %zu time stamps, 2 expected\n", stamps.size());
+        return 1;
+    }
+    long compared = 0;
+    long differing = 0;
+    std::vector<std::pair<int, int>> firstDiffering;
+    for (int y = 0; y < first.height; ++y) {
+        for (int x = 0; x < first.width; ++x) {
+            if (insideAny(stamps, x, y)) continue;
+            ++compared;
+            const std::size_t at = static_cast<std::size_t>(y) * first.width + x;
+            if (first.pixels[at] == second.pixels[at]) continue;
+            ++differing;
+            if (firstDiffering.size() < 10) firstDiffering.emplace_back(x, y);
+        }
+    }
+    const std::string diffPath = std::string(argv[6]) + "_diff.png";
+    const bool written = standin::raster::writePng(differencePicture(first, second, stamps), diffPath);
+    std::printf("%dx%d client area: %ld pixels compared, %ld in the header's 2 time stamps left out, %ld differ\n",
+                first.width, first.height, compared, static_cast<long>(first.width) * first.height - compared,
+                differing);
+    for (const auto& point : firstDiffering) std::printf("  differs at %d,%d\n", point.first, point.second);
+    if (!written) std::printf("(%s could not be written)\n", diffPath.c_str());
+    return differing == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 8 && std::string(argv[1]) == "--same-chart") return compareWinePictures(argv);
     if (argc != 7) {
-        std::printf("usage: %s TICKS.csv SETTINGS WINE.raw OUT_PREFIX WIDTHxHEIGHT REQUIRED\n", argv[0]);
+        std::printf("usage: %s TICKS.csv SETTINGS WINE.raw OUT_PREFIX WIDTHxHEIGHT REQUIRED\n"
+                    "       %s --same-chart TICKS.csv SETTINGS A.raw B.raw OUT_PREFIX WIDTHxHEIGHT,ADVANCE\n",
+                    argv[0], argv[0]);
         return 2;
     }
     FixtureTicks ticks;
