@@ -432,7 +432,6 @@ void checkPumpingWhatWaits(const ChartExports& exports, HWND window) {
     constexpr int timerEvents = 60;
     constexpr DWORD eventPeriodMs = 50;
     constexpr int maxCallsPerEvent = 16;
-    PumpWatchdog watchdog(window);
     int timers = 0;
     int paints = 0;
     int others = 0;
@@ -443,7 +442,7 @@ void checkPumpingWhatWaits(const ChartExports& exports, HWND window) {
         MSG seen{};
         for (int call = 0; call < maxCallsPerEvent && PeekMessageA(&seen, window, 0, 0, PM_NOREMOVE); ++call) {
             bool callStalled = false;
-            const DWORD elapsed = watchdog.timedPump(exports.windowontimer, callStalled);
+            const DWORD elapsed = timedPump(exports, window, callStalled);
             stalled = stalled || callStalled;
             if (elapsed > longestCallMs) longestCallMs = elapsed;
             const bool paintPending = hasPendingPaint(window);
