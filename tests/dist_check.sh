@@ -9,7 +9,7 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 2
 
-source tests/check_report.sh
+source tools/check_report.sh
 
 archive=$(tools/make_dist.sh | tail -n 1)
 [[ -f $archive ]]

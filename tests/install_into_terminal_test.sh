@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root" || exit 2
 installer=$root/tools/install_into_terminal.sh
 
-source tests/check_report.sh
+source tools/check_report.sh
 
 archive=$(tools/make_dist.sh | tail -n 1)
 work="$root/build/install test"

@@ -28,22 +28,7 @@ if [[ ! -f $dll ]]; then
     exit 2
 fi
 
-passed=0
-failed=0
-check() {  # check CONDITION-RESULT(0/1) MESSAGE [DETAIL]
-    if [[ $1 -eq 0 ]]; then
-        echo "PASS: $2"
-        passed=$((passed + 1))
-    else
-        echo "FAIL: $2${3:+ -- $3}"
-        failed=$((failed + 1))
-    fi
-}
-finish() {
-    echo "$passed passed, $failed failed"
-    [[ $failed -eq 0 ]]
-    exit
-}
+source "$(dirname "$0")/check_report.sh"
 
 functionNames=(add sendticks windowmakeclose windowmakeopen windowontimer windowparam)
 argumentBytes=(8 16 0 8 0 36)

@@ -37,10 +37,6 @@ WindowClass* classOf(const Window& window) {
 
 namespace {
 
-using standin::detail::handleFromNumber;
-using standin::detail::handleNumber;
-using standin::detail::logCall;
-using standin::detail::takeInjectedFailure;
 using namespace standin::user32;
 
 constexpr ATOM firstClassAtom = 0xC000;

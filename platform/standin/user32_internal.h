@@ -18,6 +18,13 @@
 
 namespace standin::user32 {
 
+// The recorder's plumbing, named here so that `using namespace standin::user32`
+// gives each USER32 file all it needs.
+using standin::detail::handleFromNumber;
+using standin::detail::handleNumber;
+using standin::detail::logCall;
+using standin::detail::takeInjectedFailure;
+
 struct WindowClass {
     std::string name;
     ATOM atom = 0;

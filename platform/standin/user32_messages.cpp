@@ -27,10 +27,6 @@ LRESULT callProcedure(std::unique_lock<std::mutex>& lock, HWND window, UINT mess
 
 namespace {
 
-using standin::detail::handleFromNumber;
-using standin::detail::handleNumber;
-using standin::detail::logCall;
-using standin::detail::takeInjectedFailure;
 using namespace standin::user32;
 
 constexpr UINT minimumTimerPeriod = 10;

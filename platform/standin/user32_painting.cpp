@@ -9,10 +9,6 @@
 
 namespace {
 
-using standin::detail::handleFromNumber;
-using standin::detail::handleNumber;
-using standin::detail::logCall;
-using standin::detail::takeInjectedFailure;
 using namespace standin::user32;
 
 bool isEmpty(const RECT& rect) { return rect.right <= rect.left || rect.bottom <= rect.top; }

@@ -24,10 +24,6 @@ std::set<std::uintptr_t> openPaintDcs;
 
 namespace {
 
-using standin::detail::handleFromNumber;
-using standin::detail::handleNumber;
-using standin::detail::logCall;
-using standin::detail::takeInjectedFailure;
 using namespace standin::user32;
 
 // Style bits the system adds or reads that the chart never names.

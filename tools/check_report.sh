@@ -1,4 +1,4 @@
-# Sourced by the shell test scripts: a PASS or FAIL line per check, and the
+# Sourced by the shell check and test scripts: a PASS or FAIL line per check, and the
 # closing "N passed, N failed" that tools/run_all_tests.sh and CI read.
 passed=0
 failed=0
